@@ -1,0 +1,126 @@
+// DeviceObjects.h - one display's scene objects: its textures, meshes, layers, captions and
+// photos, and the render passes that draw a frame in a fixed order. Each display has its own
+// set because each has its own OpenGL context.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "GL.h"
+#include "SmartMesh.h"
+#include "d3dx.h"
+
+// One record of "Layers.txt".
+struct SLayerPlanet {
+    int m_nType;  // 0 sphere, 1 image, 2 circle
+    GLuint m_nTexture = 0;
+    bool m_bAdditive = false;
+    explicit SLayerPlanet(int type) : m_nType(type) {}
+    virtual ~SLayerPlanet() {}
+};
+
+struct SLayerSphere : SLayerPlanet {
+    float m_fScale = 1.0f;
+    unsigned int m_dwColor = 0xFFFFFFFF;
+    float m_fMapU = 1.0f;
+    float m_fMapV = 1.0f;
+    float m_fSpinSpeed = 0.0f;
+    CMeshI* m_pMesh = nullptr;
+    SLayerSphere() : SLayerPlanet(0) {}
+};
+
+struct SLayerImage : SLayerPlanet {
+    float m_fScale = 1.0f;
+    float m_fScalePlanet = 1.0f;
+    bool m_bSunRot = false;
+    bool m_bSunAlpha = false;
+    float m_fCoefOuter = 1.0f;
+    float m_fCoefInner = 1.0f;
+    SLayerImage() : SLayerPlanet(1) {}
+};
+
+struct SFlare {
+    int nTexture;
+    float fPos;
+    float fHalfSize;
+    unsigned int dwColor;
+    bool bRotate;
+    bool bStreak;
+};
+
+extern const SFlare FlareArray[14];
+extern const D3DXVECTOR4 AMBIENT_CIRCLE;
+
+enum EMeshType { MESH_SATELLITE = 0, MESH_PLANET = 1 };
+enum ERenderingType { RENDER_FULL = 0, RENDER_NO_OVERLAY = 1 };
+
+class CDeviceObjects {
+public:
+    std::vector<SLayerPlanet*> m_vLayers;
+    std::vector<CMeshI*> m_vSatelliteMeshes;
+    std::vector<CMeshI*> m_vMeshes;
+    CMeshI* m_pPlanet;
+    D3DXMATRIX m_matPlanet;
+    std::vector<std::vector<std::string>> m_vTexts;
+    GLuint m_nFontTextTexture;
+    std::vector<GLuint> m_vPhotos;
+    GLuint m_nBorderTexture;
+    std::vector<int> m_vPhotoOrder;
+    int m_nTextStage;
+    float m_fTextChars;
+    float m_fPhotoTime;
+    float m_fTextAlpha;
+    int m_nPhotoIndex;
+    GLuint m_nAtmosphereTexture;
+    GLuint m_nNoiseTexture;
+    GLuint m_nLinesTexture;
+    GLuint m_nPlanetNightTexture;
+    GLuint m_nPlanetSpecTexture;
+    GLuint m_nStarsTexture;
+    GLuint m_aFlareTextures[9];
+    float m_fFlareVisibility;
+    D3DXVECTOR3 m_vSunPos;
+    float m_fNoiseU, m_fNoiseV;
+    float m_fNoiseTime;
+
+    CDeviceObjects();
+    ~CDeviceObjects();
+
+    int Init();
+    CMeshI* AddMesh(const char* szName, EMeshType eType);
+    int Render(float fTime, float fElapsed, const _D3DXMATRIXA16& matCamera, const D3DXMATRIX* pmatProj,
+               ERenderingType eType);
+    int Release();
+
+    // Layer file (LayersFile.cpp).
+    int LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* pLayers);
+
+    // Planet layers (Layers.cpp).
+    int RenderLayerSphere(float fTime, int i);
+    int RenderLayerImage(float fTime, int i);
+    int RenderLayerCircle(unsigned int dwColor, float fScale);
+    int RenderCircle();
+
+    // Stars, sun and lens flares (StarsAndFlares.cpp).
+    int CreateFlare();
+    int RenderStars();
+    int RenderSun(float fTime, const D3DXVECTOR3& vPos);
+    int PreRenderFlares(float fTime);
+    int RenderFlares(float fTime, const D3DXMATRIX* pProj);
+
+    // The satellite and its label (Satellites.cpp).
+    int RenderSatellites(float fTime, const D3DXMATRIX* pProj, bool bAfterLayers);
+
+    // Captions and photos (Texts.cpp).
+    int LoadTexts();
+    int RenderTexts();
+    void OutText2(float x, float y, float w, float h, unsigned int dwColor, const char* szText, int nMax);
+    void OutChar(float x, float y, float w, float h, unsigned int dwColor, int nGlyph);
+
+    // Screen-space helpers (ScreenSpace.cpp).
+    void RenderTextureWithAlpha(GLuint nTexture, float w, float h, float x, float y, float fAlpha,
+                                float s1, float t1, float s2, float t2, bool bAdditive);
+    void FadeToBlack(float fAlpha, bool bWhite);
+    void DrawQuad2D(float x1, float y1, float x2, float y2, float s1, float t1, float s2, float t2,
+                    unsigned int dwColor, float fAngle, float fStretch);
+};

@@ -1,0 +1,83 @@
+// Drawer.h - the saver shell each view owns, its drawer with the texture registry,
+// the splash and error screens, and the process-wide frame clock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SRect {
+    int top, left, right, bottom;  // host coordinates, y upwards: top is the lower edge
+};
+
+struct SRenderInfo {
+    bool bMainScreen;
+    bool bPreview;
+    SRect rcScreen;
+    int nRenderID;
+    char* pScreenBuf;  // owned by the view, always null
+};
+
+class ISys {
+public:
+    virtual unsigned int GetTexture(const char* name, bool bMipmap) = 0;
+    virtual bool IsMainScreen() = 0;
+    virtual ~ISys() {}
+};
+
+extern ISys* g_pSys;
+
+// Wall-clock seconds: time of day plus microseconds / 1e6.
+double GetTime();
+// Replaces the wall clock (null restores it): the capture mode and tests run on a simulated clock.
+void SetTimeSource(double (*source)());
+
+class CTimer {
+public:
+    double m_dTime;
+    double m_dElapsed;
+    double m_dLastTime;
+
+    CTimer();
+    void Reset();
+    void Update();
+};
+
+extern CTimer g_Timer;
+
+class CDrawer : public ISys {
+public:
+    std::vector<std::string> m_TextureNames;
+    std::vector<unsigned int> m_TextureIDs;
+    std::vector<signed char> m_TextureFlags;
+    unsigned int m_nSplashTexture;
+    bool m_bInitialized;
+    SRenderInfo m_RenderInfo;
+
+    CDrawer();
+    ~CDrawer() override;
+
+    bool Init(const SRenderInfo* pRenderInfo);
+    void Draw();
+    void Done();
+
+    unsigned int LoadTexture(const char* name, bool bMipmap);
+    bool RegisterTexture(const char* name, unsigned int texture, signed char flag);
+
+    unsigned int GetTexture(const char* name, bool bMipmap) override;
+    bool IsMainScreen() override;
+
+    bool CheckCaps();
+    // The capability rule on given strings; either may be null.
+    static bool CheckCapsStrings(const char* version, const char* extensions);
+    void RenderSplash();
+    void RenderError();
+};
+
+class CScreenSaver {
+public:
+    CDrawer* m_pDrawer = nullptr;
+
+    bool Init(const SRenderInfo* pRenderInfo);
+    void Draw();
+    void Done();
+};

@@ -1,0 +1,27 @@
+// PackReader.h - the encrypted media pack: one open ZIP archive per process,
+// entries handed out whole by name as owned in-memory copies.
+#pragma once
+
+#include <memory>
+
+class IData {
+public:
+    virtual const char* GetData() = 0;
+    virtual int GetSize() = 0;
+    virtual ~IData() {}
+};
+
+class CPackReader {
+public:
+    static bool Init(const char* path);
+    static void Done();
+    // Empty on every failure.
+    static std::unique_ptr<IData> LoadData(const char* name);
+
+    // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
+    static void SetPassword(const char* password);
+    static const char* GetPassword();
+
+private:
+    static std::unique_ptr<IData> _LoadFromPack(const char* name);
+};

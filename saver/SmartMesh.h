@@ -1,0 +1,44 @@
+// SmartMesh.h - the scene's meshes: an MS3D model from the pack with its material textures,
+// lit per vertex on the CPU from the sun and drawn in immediate mode.
+#pragma once
+
+#include "d3dx.h"
+#include "msModel.h"
+
+class CMeshI {
+public:
+    virtual ~CMeshI() {}
+    virtual int GetType() = 0;
+    virtual int Init(const char* szName) = 0;
+    virtual int Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) = 0;
+    virtual int RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) = 0;
+    virtual int RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) = 0;
+    virtual void Update(float fElapsed) = 0;
+    virtual int Release() = 0;
+    virtual const char* GetFilename() = 0;
+};
+
+class CSmartMesh : public CMeshI {
+public:
+    char m_szFilename[1024] = {};
+    msModel m_Model;
+
+    int GetType() override { return 1; }
+    int Init(const char* szName) override;
+    int Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) override;
+    int RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) override;
+    int RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) override;
+    void Update(float) override {}
+    int Release() override { return 1; }
+    const char* GetFilename() override { return m_szFilename; }
+
+    // Lighting factors of the two lit passes, for a given n.L; exposed for tests.
+    static float PlanetFactor(float nDotL);
+    static float ShadedFactor(float nDotL);
+    static float SpecularAlpha(float nDotH);
+
+private:
+    void _RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
+    void _RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
+    void _RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured);
+};

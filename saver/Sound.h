@@ -1,0 +1,46 @@
+// Sound.h - the sound layer over OpenAL (voices addressed by integer handles, buffers shared
+// by name) and the looping ambient music.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void sndInit();
+int sndCreate(const char* name, int b3D);
+bool sndSetVolume(int handle, float fGain);
+bool sndPlay(int handle, bool bLoop);
+bool sndSetMasterVolume(float fGain);
+void sndDone();
+bool sndStop(int handle);
+bool sndIsPlaying(int handle);
+bool sndSetPitch(int handle, float fPitch);
+bool sndSetPan(int handle, float fPan);
+bool sndSetPos(int handle, const float* pPos);
+bool sndSetMaxDistance(int handle, float fDistance);
+void sndSetListenerPos(const float* pPos, const float* pAt, const float* pUp);
+bool sndDelete(int handle);
+bool sndMakeCurrentContext();
+
+// The memory stream the Ogg decoder reads a pack entry from.
+struct SMemFile {
+    const char* pData;
+    int nSize;
+    int nPos;
+};
+size_t mem_read_func(void* ptr, size_t size, size_t nmemb, void* stream);
+int mem_seek_func(void* stream, int64_t offset, int whence);
+int mem_close_func(void* stream);
+long mem_tell_func(void* stream);
+
+class CAmbientSound {
+public:
+    int m_nSound = -1;
+    bool m_bInit = false;
+
+    void Init();
+    void SetVolume(float fVolume);
+    void Update();
+    void Done();
+};
+
+extern CAmbientSound AmbientSound;

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Halcyra builds, runs and tests with. Idempotent; uses sudo when
+# not run as root.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libsdl2-dev libopenal-dev libopenal1 libzip-dev zip libstb-dev
+  libvorbisidec-dev libvorbis-dev libogg-dev libfreetype-dev fonts-dejavu-core
+  libgtk-3-dev libglib2.0-dev
+  libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind
+  xvfb xauth x11-apps xdotool imagemagick x11-xserver-utils
+  xserver-xorg-core xserver-xorg-video-dummy
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
