@@ -1,0 +1,30 @@
+// ConfigSheet.h - what the view needs of its settings sheet, whatever toolkit draws it.
+// The view's readDefaults/writeDefaults/setDialogValues work through this; host/gtk implements it.
+#pragma once
+
+enum ESheetOutlet {
+    IBConfigSheet,
+    IBNameTextField,
+    IBVersionTextField,
+    IBEnableSounds,
+    IBSoundVolume,
+    IBSoundVolumeLabel,
+    IBAllScreensSame,
+    IBCameraSpeed,
+    IBObserveSatellites,
+    IBShowTexts,
+    IBShowPhotos,
+};
+
+class IConfigSheet {
+public:
+    virtual ~IConfigSheet() {}
+    virtual bool IsLoaded() = 0;
+    virtual bool IsVisible() = 0;
+    virtual int GetState(ESheetOutlet outlet) = 0;          // check box state, 0 or 1
+    virtual void SetState(ESheetOutlet outlet, int state) = 0;
+    virtual int GetIntValue(ESheetOutlet outlet) = 0;       // slider value
+    virtual void SetIntValue(ESheetOutlet outlet, int value) = 0;
+    virtual void SetText(ESheetOutlet outlet, const char* text) = 0;
+    virtual void SetEnabled(ESheetOutlet outlet, bool enabled) = 0;
+};
