@@ -77,7 +77,13 @@ CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
 
     g_signal_connect(m_Buttons[SheetCloseButton], "clicked", G_CALLBACK(OnClose), this);
     g_signal_connect(m_Buttons[SheetResetButton], "clicked", G_CALLBACK(OnReset), this);
-    g_signal_connect(m_Buttons[SheetMoreSaversButton], "clicked", G_CALLBACK(OnMoreSavers), this);
+    // A link button would open its address itself; the sheet opens it the one way it knows.
+    if (GTK_IS_LINK_BUTTON(m_Buttons[SheetMoreSaversButton])) {
+        gtk_link_button_set_uri(GTK_LINK_BUTTON(m_Buttons[SheetMoreSaversButton]), MoreSaversURI());
+        g_signal_connect(m_Buttons[SheetMoreSaversButton], "activate-link", G_CALLBACK(OnActivateLink), this);
+    } else {
+        g_signal_connect(m_Buttons[SheetMoreSaversButton], "clicked", G_CALLBACK(OnMoreSavers), this);
+    }
     // "toggled" follows clicks and the keyboard alike, so the volume follows the box at once.
     g_signal_connect(m_Outlets[IBEnableSounds], "toggled", G_CALLBACK(OnSoundsToggled), this);
     g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDeleteEvent), this);
@@ -200,6 +206,11 @@ void CGtkConfigSheet::OnReset(GtkButton*, gpointer self) {
 
 void CGtkConfigSheet::OnMoreSavers(GtkButton*, gpointer self) {
     static_cast<CGtkConfigSheet*>(self)->moreSavers();
+}
+
+gboolean CGtkConfigSheet::OnActivateLink(GtkLinkButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->moreSavers();
+    return TRUE;
 }
 
 void CGtkConfigSheet::OnSoundsToggled(GtkToggleButton*, gpointer self) {

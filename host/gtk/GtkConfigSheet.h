@@ -43,6 +43,7 @@ private:
     static void OnClose(GtkButton*, gpointer self);
     static void OnReset(GtkButton*, gpointer self);
     static void OnMoreSavers(GtkButton*, gpointer self);
+    static gboolean OnActivateLink(GtkLinkButton*, gpointer self);
     static void OnSoundsToggled(GtkToggleButton*, gpointer self);
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     void closeSheet();

@@ -43,6 +43,8 @@ std::string InstalledBuilderFile() {
 }
 
 bool InitToolkit(int* argc, char*** argv, char* error, size_t errorSize) {
+    static bool initialised = false;
+    if (initialised) return true;
     g_set_application_name("Halcyra");
     if (!gtk_init_check(argc, argv)) {
         const char* display = g_getenv("DISPLAY");
@@ -50,6 +52,7 @@ bool InitToolkit(int* argc, char*** argv, char* error, size_t errorSize) {
                   " for the settings sheet", error, errorSize);
         return false;
     }
+    initialised = true;
     return true;
 }
 
