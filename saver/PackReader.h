@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class IData {
 public:
@@ -24,4 +25,7 @@ public:
 
 private:
     static std::unique_ptr<IData> _LoadFromPack(const char* name);
+
+    static struct zip* m_Zip;             // the open archive; null while none is open
+    static std::string m_szPassword;      // set by SetPassword; empty means "not set"
 };

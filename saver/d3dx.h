@@ -106,5 +106,7 @@ D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* pOut, float l, float r, float
 float RangeRand(float fMin, float fMax);
 // 1, 2, 3, ... unique in the process; wraps from INT_MAX back to 1.
 int MiscGenRenderUID();
+// Sets the counter behind MiscGenRenderUID, so tests reach the wrap without 2^31 calls.
+void MiscSetRenderUIDCounter(int value);
 // Copies src into dst unchanged, terminator included.
 char* MiscGenericToMulti(const char* src, char* dst);

@@ -44,7 +44,9 @@ struct ms3d_material_t {
     int8_t mode;
     char texture[128];
     char alphamap[128];
-    uint8_t id;
+    // The OpenGL name of the material's texture, set by the mesh objects after loading. Wider
+    // than a byte so that texture names above 255 still bind the right texture.
+    unsigned int id;
     std::vector<char> comment;
 };
 
@@ -76,6 +78,9 @@ public:
     msModel();
     virtual ~msModel();
 
+    // False for a size of 0 or less (the model unchanged), and for a wrong identifier or version,
+    // counts or lengths that run past `size`, or vertex and triangle indices outside their lists
+    // (the model then left cleared). Bytes past `size` are never read.
     bool LoadFromMemory(const char* mem, int size);
     void Clear();
 
@@ -83,6 +88,9 @@ public:
     ms3d_group_t* GetGroup(int index) { return &m_Groups[index]; }
     int GetNumMaterials() const { return (int)m_Materials.size(); }
     ms3d_material_t* GetMaterial(int index) { return &m_Materials[index]; }
+    // The group's material, or null when its index is -1 ("no material") or out of range:
+    // such a group is drawn untextured.
+    ms3d_material_t* GetGroupMaterial(int group);
     int GetNumTriangles() const { return (int)m_Triangles.size(); }
     ms3d_triangle_t* GetTriangle(int index) { return &m_Triangles[index]; }
     int GetNumVertices() const { return (int)m_Vertices.size(); }
@@ -102,4 +110,7 @@ public:
     float m_fJointSize;
     int m_nTransparencyMode;
     float m_fAlphaRef;
+
+private:
+    bool Parse(const char* mem, int size);
 };

@@ -1,0 +1,242 @@
+// PackTool.cpp - halcyra-pack, the command-line tool for media packs: build one from a folder
+// (so users can ship their own photos, captions and music), list, check and extract entries.
+// The password is HALCYRA_PACK_PASSWORD from the environment, else the build's default; it is
+// never printed.
+#include "PackPassword.h"
+#include "PackWriter.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* USAGE =
+    "usage: halcyra-pack build FOLDER PACK     pack every file at the top of FOLDER\n"
+    "       halcyra-pack list PACK             list the entries with their sizes\n"
+    "       halcyra-pack check PACK            read every entry and verify it\n"
+    "       halcyra-pack extract PACK ENTRY [OUT]\n"
+    "                                          write one entry to OUT (default: its name, - for stdout)\n"
+    "The password is taken from HALCYRA_PACK_PASSWORD, else the built-in default.\n";
+
+const char* Password()
+{
+    const char* env = std::getenv("HALCYRA_PACK_PASSWORD");
+    return (env && *env) ? env : HALCYRA_PACK_TOOL_DEFAULT_PASSWORD;
+}
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int Build(const char* folder, const char* packPath)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        std::fprintf(stderr, "halcyra-pack: %s is not a folder\n", folder);
+        return 1;
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_entry& de : fs::directory_iterator(folder, ec)) {
+        std::string name = de.path().filename().string();
+        if (de.is_regular_file() && name[0] != '.')
+            names.push_back(name);
+    }
+    if (ec) {
+        std::fprintf(stderr, "halcyra-pack: cannot read %s: %s\n", folder, ec.message().c_str());
+        return 1;
+    }
+    if (names.empty()) {
+        std::fprintf(stderr, "halcyra-pack: %s holds no files\n", folder);
+        return 1;
+    }
+    // Byte order, so that the same folder always gives the same pack.
+    std::sort(names.begin(), names.end());
+
+    CPackWriter writer(Password());
+    for (const std::string& name : names) {
+        std::vector<uint8_t> data;
+        if (!ReadFile(fs::path(folder) / name, data)) {
+            std::fprintf(stderr, "halcyra-pack: cannot read %s\n", (fs::path(folder) / name).c_str());
+            return 1;
+        }
+        writer.AddEntry(name, data);
+    }
+    std::vector<uint8_t> pack = writer.Finish();
+    if (pack.empty()) {
+        std::fprintf(stderr, "halcyra-pack: %s\n", writer.GetError().c_str());
+        return 1;
+    }
+    // Written beside the target and renamed, so a failed run never leaves half a pack.
+    std::string tmp = std::string(packPath) + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write((const char*)pack.data(), (std::streamsize)pack.size());
+        if (!out.flush()) {
+            std::fprintf(stderr, "halcyra-pack: cannot write %s\n", tmp.c_str());
+            fs::remove(tmp, ec);
+            return 1;
+        }
+    }
+    fs::rename(tmp, packPath, ec);
+    if (ec) {
+        std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", packPath, ec.message().c_str());
+        fs::remove(tmp, ec);
+        return 1;
+    }
+    return 0;
+}
+
+zip_t* OpenPack(const char* packPath)
+{
+    int err = 0;
+    zip_t* za = zip_open(packPath, ZIP_RDONLY, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        std::fprintf(stderr, "halcyra-pack: cannot open %s: %s\n", packPath, zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_set_default_password(za, Password());
+    return za;
+}
+
+// The whole entry, decrypted and verified; false with a message otherwise.
+bool ReadEntry(zip_t* za, zip_uint64_t index, std::vector<uint8_t>& out)
+{
+    zip_stat_t st;
+    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        std::fprintf(stderr, "halcyra-pack: entry %llu: %s\n", (unsigned long long)index, zip_strerror(za));
+        return false;
+    }
+    zip_file_t* zf = zip_fopen_index(za, index, 0);
+    if (!zf) {
+        int code = zip_error_code_zip(zip_get_error(za));
+        if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
+            std::fprintf(stderr, "halcyra-pack: %s: wrong pack password (set HALCYRA_PACK_PASSWORD)\n", st.name);
+        else
+            std::fprintf(stderr, "halcyra-pack: %s: %s\n", st.name, zip_strerror(za));
+        return false;
+    }
+    out.resize((size_t)st.size);
+    zip_int64_t got = out.empty() ? 0 : zip_fread(zf, out.data(), out.size());
+    char probe;
+    bool ok = got == (zip_int64_t)out.size() && zip_fread(zf, &probe, 1) == 0;
+    if (!ok)
+        std::fprintf(stderr, "halcyra-pack: %s: damaged entry (%s)\n", st.name, zip_file_strerror(zf));
+    if (zip_fclose(zf) != 0 && ok) {
+        std::fprintf(stderr, "halcyra-pack: %s: damaged entry (checksum)\n", st.name);
+        ok = false;
+    }
+    return ok;
+}
+
+int List(const char* packPath)
+{
+    zip_t* za = OpenPack(packPath);
+    if (!za)
+        return 1;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    unsigned long long total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, (zip_uint64_t)i, 0, &st) != 0)
+            continue;
+        std::printf("%10llu %10llu  %s\n", (unsigned long long)st.size,
+                    (unsigned long long)st.comp_size, st.name);
+        total += st.size;
+    }
+    std::printf("%10llu             %lld entries\n", total, (long long)n);
+    zip_close(za);
+    return 0;
+}
+
+int Check(const char* packPath)
+{
+    zip_t* za = OpenPack(packPath);
+    if (!za)
+        return 1;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    int bad = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        std::vector<uint8_t> data;
+        if (!ReadEntry(za, (zip_uint64_t)i, data))
+            ++bad;
+    }
+    zip_close(za);
+    if (bad) {
+        std::fprintf(stderr, "halcyra-pack: %d of %lld entries failed\n", bad, (long long)n);
+        return 1;
+    }
+    std::printf("%lld entries OK\n", (long long)n);
+    return 0;
+}
+
+int Extract(const char* packPath, const char* entry, const char* outPath)
+{
+    zip_t* za = OpenPack(packPath);
+    if (!za)
+        return 1;
+    // The saver looks names up without regard to case; so does the tool.
+    zip_int64_t index = zip_name_locate(za, entry, ZIP_FL_NOCASE);
+    if (index < 0) {
+        std::fprintf(stderr, "halcyra-pack: %s has no entry %s\n", packPath, entry);
+        zip_close(za);
+        return 1;
+    }
+    std::vector<uint8_t> data;
+    bool ok = ReadEntry(za, (zip_uint64_t)index, data);
+    zip_close(za);
+    if (!ok)
+        return 1;
+    std::string target = outPath ? outPath : fs::path(entry).filename().string();
+    if (target == "-") {
+        ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size() && std::fflush(stdout) == 0;
+    } else {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write((const char*)data.data(), (std::streamsize)data.size());
+        ok = (bool)out.flush();
+    }
+    if (!ok) {
+        std::fprintf(stderr, "halcyra-pack: cannot write %s\n", target.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "build" && argc == 4)
+        return Build(argv[2], argv[3]);
+    if (cmd == "list" && argc == 3)
+        return List(argv[2]);
+    if (cmd == "check" && argc == 3)
+        return Check(argv[2]);
+    if (cmd == "extract" && (argc == 4 || argc == 5))
+        return Extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    std::fputs(USAGE, stderr);
+    return 2;
+}

@@ -1,0 +1,294 @@
+// Drawer.cpp - the shell each view owns, its drawer and the frame clock. The drawer decides per
+// frame what its display shows: the preview's splash, the error screen of a failed start, or its
+// render unit of the scene; the main display's drawer also advances the clock and the scene.
+#include "Drawer.h"
+
+#include <strings.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "AppConfig.h"
+#include "Assert.h"
+#include "Camera.h"
+#include "GL.h"
+#include "Misc.h"
+#include "Screensaver.h"
+#include "Sound.h"
+
+ISys* g_pSys = nullptr;
+
+namespace {
+double (*g_pTimeSource)() = nullptr;
+
+double WallClock()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return (double)tv.tv_sec + (double)tv.tv_usec / 1000000.0;
+}
+
+// Case-insensitive substring test; the extension string's letter case is not to be trusted.
+bool ContainsNoCase(const char* haystack, const char* needle)
+{
+    const char* end = haystack + strlen(haystack);
+    return std::search(haystack, end, needle, needle + strlen(needle), [](char a, char b) {
+               return tolower((unsigned char)a) == tolower((unsigned char)b);
+           }) != end;
+}
+
+// One textured quad over the unit square with the 2-D projection; shared by splash and error.
+void DrawScreenQuad(unsigned int texture, const float (*vertices)[4])
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    MiscSet2D();
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; i++) {
+        glTexCoord2f(vertices[i][2], vertices[i][3]);
+        glVertex2f(vertices[i][0], vertices[i][1]);
+    }
+    glEnd();
+    glPopAttrib();
+    MiscRestore3D();
+}
+}  // namespace
+
+double GetTime()
+{
+    return g_pTimeSource ? g_pTimeSource() : WallClock();
+}
+
+void SetTimeSource(double (*source)())
+{
+    g_pTimeSource = source;
+}
+
+CTimer g_Timer;
+
+CTimer::CTimer()
+{
+    Reset();
+}
+
+void CTimer::Reset()
+{
+    m_dTime = 0.0;
+    m_dElapsed = 0.0;
+    m_dLastTime = GetTime();
+}
+
+void CTimer::Update()
+{
+    const double now = GetTime();
+    const double raw = now - m_dLastTime;
+    m_dLastTime = now;
+    // One-step smoothing; only the upper bound is capped, so a stall never jumps the scene while
+    // a clock set back is smoothed like any other step.
+    m_dElapsed = 0.5 * m_dElapsed + 0.5 * raw;
+    if (m_dElapsed > 0.1)
+        m_dElapsed = 0.1;
+    m_dTime += m_dElapsed;
+}
+
+CDrawer::CDrawer() : m_nSplashTexture(0), m_bInitialized(false), m_RenderInfo()
+{
+    MiscSeedRandom((unsigned int)(long long)GetTime());
+}
+
+CDrawer::~CDrawer()
+{
+    Done();
+    m_TextureNames.clear();
+    m_TextureIDs.clear();
+    m_TextureFlags.clear();
+    // Nothing may reach a deleted drawer through the global.
+    if (g_pSys == this)
+        g_pSys = nullptr;
+}
+
+bool CDrawer::Init(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    g_pSys = this;
+    if (m_bInitialized) {
+        Done();
+        m_bInitialized = false;
+    }
+    m_RenderInfo = *pRenderInfo;
+
+    if (m_RenderInfo.bPreview) {
+        m_nSplashTexture = LoadTexture("splash.jpg", true);
+    } else {
+        CScreensaver* pSaver = CScreensaver::Instance();
+        // The first display of a scene sets it up. That is the main display when the host starts
+        // it first; should another display come first, it sets the scene up instead of
+        // registering with one that was never initialised.
+        if (pSaver->m_nNumRenders == pSaver->m_nNumDeletedRenders) {
+            if (!CheckCaps())
+                return false;
+            g_Timer.Reset();
+            if (!pSaver->Init())
+                return false;
+        }
+        if (!pSaver->CreateRender(&m_RenderInfo))
+            return false;
+    }
+    m_bInitialized = true;
+    return true;
+}
+
+void CDrawer::Draw()
+{
+    g_pSys = this;
+    if (!m_bInitialized) {
+        RenderError();
+        return;
+    }
+    if (m_RenderInfo.bPreview) {
+        g_Timer.Update();
+        RenderSplash();
+        return;
+    }
+    CScreensaver* pSaver = CScreensaver::Instance();
+    if (m_RenderInfo.bMainScreen) {
+        g_Timer.Update();
+        pSaver->Update();
+    }
+    pSaver->DrawRender(&m_RenderInfo);
+}
+
+void CDrawer::Done()
+{
+    g_pSys = this;
+    if (!m_bInitialized)
+        return;
+    if (!m_RenderInfo.bPreview) {
+        CScreensaver* pSaver = CScreensaver::Instance();
+        pSaver->DeleteRender(&m_RenderInfo);
+        if (pSaver->m_nNumRenders == pSaver->m_nNumDeletedRenders) {
+            pSaver->Done();
+            CCameraWrapper::ReleaseCamera();
+            CScreensaver::ReleaseSaver();
+        }
+    }
+    m_bInitialized = false;
+}
+
+unsigned int CDrawer::LoadTexture(const char* name, bool bMipmap)
+{
+    HALCYRA_ASSERT(name);
+    for (size_t i = 0; i < m_TextureNames.size(); i++)
+        if (strcasecmp(m_TextureNames[i].c_str(), name) == 0)
+            return m_TextureIDs[i];
+    unsigned int texture = 0;
+    // An unreadable entry is not registered, so a later request looks for it again; an entry
+    // that is there but does not decode is registered as 0 and never read again.
+    if (!BindImage(name, &texture, bMipmap, GL_REPEAT))
+        return 0;
+    m_TextureNames.push_back(name);
+    m_TextureIDs.push_back(texture);
+    m_TextureFlags.push_back(1);
+    return texture;
+}
+
+bool CDrawer::RegisterTexture(const char* name, unsigned int texture, signed char flag)
+{
+    HALCYRA_ASSERT(name);
+    for (const std::string& s : m_TextureNames)
+        if (strcasecmp(s.c_str(), name) == 0)
+            return true;
+    m_TextureNames.push_back(name);
+    m_TextureIDs.push_back(texture);
+    m_TextureFlags.push_back(flag);
+    return true;
+}
+
+unsigned int CDrawer::GetTexture(const char* name, bool bMipmap)
+{
+    return LoadTexture(name, bMipmap);
+}
+
+bool CDrawer::IsMainScreen()
+{
+    return m_RenderInfo.bMainScreen;
+}
+
+bool CDrawer::CheckCaps()
+{
+    return CheckCapsStrings((const char*)glGetString(GL_VERSION),
+                            (const char*)glGetString(GL_EXTENSIONS));
+}
+
+bool CDrawer::CheckCapsStrings(const char* version, const char* extensions)
+{
+    int major = 0, minor = 0;
+    if (!version || sscanf(version, "%d.%d", &major, &minor) != 2)
+        major = minor = 0;
+    if (!extensions || !ContainsNoCase(extensions, "ARB_multitexture"))
+        return false;
+    // A version that does not parse counts as "not 1.x" and passes.
+    return ContainsNoCase(extensions, "ARB_texture_env_combine") ||
+           ContainsNoCase(extensions, "EXT_texture_env_combine") || major != 1 || minor > 2;
+}
+
+void CDrawer::RenderSplash()
+{
+    // The middle 70% of the image's width, stretched over the whole view.
+    static const float QUAD[4][4] = {
+        {0.0f, 0.0f, 0.15f, 1.0f}, {0.0f, 1.0f, 0.15f, 0.0f}, {1.0f, 1.0f, 0.85f, 0.0f}, {1.0f, 0.0f, 0.85f, 1.0f}};
+    DrawScreenQuad(m_nSplashTexture, QUAD);
+}
+
+void CDrawer::RenderError()
+{
+    // The whole image in the middle 60% by 40% of the view.
+    static const float QUAD[4][4] = {
+        {0.2f, 0.7f, 0.0f, 0.0f}, {0.2f, 0.3f, 0.0f, 1.0f}, {0.8f, 0.3f, 1.0f, 1.0f}, {0.8f, 0.7f, 1.0f, 0.0f}};
+    DrawScreenQuad(LoadTexture("err.png", true), QUAD);
+}
+
+bool CScreenSaver::Init(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    // An Init without a Done would leak the old drawer and leave its unit registered.
+    delete m_pDrawer;
+    m_pDrawer = new CDrawer();
+    const SAppConfig* pConfig = SAppConfig::GetInstance();
+    if (!pConfig->m_bPreview && pRenderInfo->bMainScreen && pConfig->m_bEnableSounds) {
+        AmbientSound.Init();
+        AmbientSound.SetVolume(pConfig->m_nSoundVolume / 100.0f);
+    }
+    // A drawer that fails shows the error screen; the shell itself has started.
+    m_pDrawer->Init(pRenderInfo);
+    return true;
+}
+
+void CScreenSaver::Draw()
+{
+    if (m_pDrawer)
+        m_pDrawer->Draw();
+    AmbientSound.Update();
+}
+
+void CScreenSaver::Done()
+{
+    // The music stops with the first view that stops.
+    AmbientSound.Done();
+    if (m_pDrawer) {
+        m_pDrawer->Done();
+        delete m_pDrawer;
+    }
+    m_pDrawer = nullptr;
+}

@@ -1,0 +1,133 @@
+// d3dsaver.cpp - the render-unit table of the scene: one unit per display that shows it, at most
+// ten per scene lifetime, their union rectangle, and each unit's projection (its own frustum, or
+// its slice of one frustum spanning the union of all displays).
+#include "d3dsaver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AppConfig.h"
+#include "Assert.h"
+#include "GL.h"
+
+CD3DScreensaver::CD3DScreensaver()
+    : m_nNumRenders(0),
+      m_nNumDeletedRenders(0),
+      m_bAllScreensSame(true),
+      m_rcTotal{0, 0, 0, 0},
+      m_rcRender{0, 0, 0, 0},
+      m_fTime(0.0f),
+      m_fElapsedTime(0.0f)
+{
+    memset(m_RenderUnits, 0, sizeof(m_RenderUnits));
+}
+
+bool CD3DScreensaver::Init()
+{
+    m_bAllScreensSame = SAppConfig::GetInstance()->m_bAllScreensSame;
+    // Only ever called with no unit created, so the deleted count is already 0.
+    m_nNumRenders = 0;
+    m_rcTotal = SRect{0, 0, 0, 0};
+    if (PreInit() != 1)
+        return false;
+    return OneTimeSceneInit() == 1;
+}
+
+void CD3DScreensaver::Done()
+{
+    FinalCleanup();
+}
+
+unsigned int CD3DScreensaver::FindRender(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    for (int i = 0; i < m_nNumRenders; i++)
+        if (m_RenderUnits[i].nRenderID == pRenderInfo->nRenderID)
+            return (unsigned int)i;
+    return (unsigned int)-1;
+}
+
+bool CD3DScreensaver::CreateRender(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    if (FindRender(pRenderInfo) != (unsigned int)-1)
+        return true;
+    // Slots are never reused: deleted units still count against the ten.
+    if (m_nNumRenders > MAX_RENDER_UNITS - 1)
+        return false;
+    m_RenderUnits[m_nNumRenders++] = *pRenderInfo;
+
+    const SRect& rc = pRenderInfo->rcScreen;
+    m_rcRender = rc;
+    m_rcTotal.left = std::min(m_rcTotal.left, rc.left);
+    m_rcTotal.top = std::min(m_rcTotal.top, rc.top);
+    m_rcTotal.right = std::max(m_rcTotal.right, rc.right);
+    m_rcTotal.bottom = std::max(m_rcTotal.bottom, rc.bottom);
+
+    SwitchToRenderUnit(FindRender(pRenderInfo));
+    return InitDeviceObjects() == 1;
+}
+
+void CD3DScreensaver::DrawRender(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    const unsigned int index = FindRender(pRenderInfo);
+    if (index == (unsigned int)-1)
+        return;
+    SwitchToRenderUnit(index);
+    Render();
+}
+
+void CD3DScreensaver::DeleteRender(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    const unsigned int index = FindRender(pRenderInfo);
+    if (index == (unsigned int)-1)
+        return;
+    SetDevice(index);
+    DeleteDeviceObjects();
+    m_RenderUnits[index].nRenderID = -1;
+    m_nNumDeletedRenders++;
+    HALCYRA_ASSERT(m_nNumDeletedRenders <= m_nNumRenders);
+}
+
+void CD3DScreensaver::SwitchToRenderUnit(unsigned int iRenderUnit)
+{
+    HALCYRA_ASSERT(iRenderUnit < (unsigned int)m_nNumRenders);
+    m_rcRender = m_RenderUnits[iRenderUnit].rcScreen;
+    SetDevice(iRenderUnit);
+}
+
+void CD3DScreensaver::Update()
+{
+    HALCYRA_ASSERT(g_pSys);
+    m_fTime = (float)g_Timer.m_dTime;
+    m_fElapsedTime = (float)g_Timer.m_dElapsed;
+    FrameMove();
+}
+
+void CD3DScreensaver::BuildProjectionMatrix(float fNear, float fFar, D3DXMATRIX* pOut)
+{
+    // Integer arithmetic throughout, as the rectangles are: the halvings truncate towards zero.
+    const SRect& ref = m_bAllScreensSame ? m_rcRender : m_rcTotal;
+    const int cx = (ref.left + ref.right) / 2;
+    const int cy = (ref.top + ref.bottom) / 2;
+    const int size = std::min(ref.right - ref.left, ref.bottom - ref.top);
+
+    const float l = (float)(m_rcRender.left - cx) / (float)size;
+    const float r = (float)(m_rcRender.right - cx) / (float)size;
+    // Host y grows upwards, so the rectangle's top is the frustum's bottom.
+    const float b = (float)(m_rcRender.top - cy) / (float)size;
+    const float t = (float)(m_rcRender.bottom - cy) / (float)size;
+    D3DXMatrixPerspectiveOffCenterLH(pOut, l * fNear, r * fNear, b * fNear, t * fNear, fNear, fFar);
+}
+
+D3DXMATRIX CD3DScreensaver::SetProjectionMatrix(float fNear, float fFar)
+{
+    D3DXMATRIX mat;
+    BuildProjectionMatrix(fNear, fFar, &mat);
+    glMatrixMode(GL_PROJECTION);
+    // Row-vector row-major memory is exactly OpenGL's column-vector column-major order.
+    glLoadMatrixf(mat);
+    return mat;
+}
