@@ -24,4 +24,7 @@ public:
     int Init();
     void Update(float fTime, float fElapsed);
     void SetProjParams(float fFov, float fAspect, float fNear, float fFar);
+
+    // The bobbing elevation for orbit angle fA, defined for every scene time.
+    static float BobAngle(float fA);
 };

@@ -92,6 +92,12 @@ public:
                ERenderingType eType);
     int Release();
 
+    // The darkening around the camera's cuts to and from the satellite, for tempo k and the
+    // camera's visit clock t: 1 exactly at each cut, 0 more than 0.5/k seconds away from one.
+    static float CutFadeAlpha(float k, float t);
+    // Refreshes the noise offsets at most once per frame, the clock moving by 0.05 s each time.
+    void UpdateNoise(float fTime);
+
     // Layer file (LayersFile.cpp).
     int LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* pLayers);
 

@@ -1,10 +1,201 @@
 // Layers.cpp - the planet's layer passes: translucent shells turning with the planet, pictures
 // spread as a disc around it that glow when the sun nears the rim, and the lit atmosphere band.
+// None of them tests depth, so each layer paints over whatever was drawn before it.
+#include <cmath>
+
+#include "Camera.h"
 #include "DeviceObjects.h"
+#include "Passes.h"
 
 const D3DXVECTOR4 AMBIENT_CIRCLE(27.0f / 255.0f, 27.0f / 255.0f, 30.0f / 255.0f, 0.0f);
 
-int CDeviceObjects::RenderLayerSphere(float, int) { return 1; }
-int CDeviceObjects::RenderLayerImage(float, int) { return 1; }
-int CDeviceObjects::RenderLayerCircle(unsigned int, float) { return 1; }
-int CDeviceObjects::RenderCircle() { return 1; }
+namespace {
+
+constexpr int CIRCLE_STEPS = 100;
+constexpr float TWO_PI = 6.2831855f;
+
+D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
+    D3DXVECTOR3 out;
+    D3DXVec3Normalize(&out, &v);
+    return out;
+}
+
+D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    D3DXVECTOR3 out;
+    D3DXVec3Cross(&out, &a, &b);
+    return out;
+}
+
+// The strip closes on exactly the angle it started with.
+float StepAngle(int j) { return j == CIRCLE_STEPS ? 0.0f : (float)j * TWO_PI / (float)CIRCLE_STEPS; }
+
+}  // namespace
+
+bool HorizonCircle(const D3DXVECTOR3& vEye, const D3DXVECTOR3& vRef, SHorizonCircle* pOut) {
+    const D3DXVECTOR3 v = -vEye;
+    const float d = D3DXVec3Length(&v);
+    if (!(d >= LAYER_PLANET_RADIUS)) return false;
+    pOut->fDist = d + (-LAYER_PLANET_RADIUS_SQ) / d;
+    const float fSum = 1.0f + (-LAYER_PLANET_RADIUS_SQ) / (d * d);
+    pOut->fRadius = (float)(80.3 * std::sqrt((double)fSum));
+    pOut->vCentre = vEye + Normalized(v) * pOut->fDist;
+    pOut->vA = Normalized(Cross(vRef, v));
+    pOut->vB = Normalized(Cross(v, pOut->vA));
+    return true;
+}
+
+float RimGlow(float m, float n, float o) {
+    double b = 0.0;
+    if (n < m && m < 1.0f) b = ((double)m - n) / (1.0 - n);
+    if (m >= 1.0f && m < o) b = ((double)o - m) / ((double)o - 1.0);
+    return (float)b;
+}
+
+float ImageLayerBrightness(bool bSunAlpha, float fCoefInner, float fCoefOuter, const D3DXVECTOR3& vEye,
+                           const D3DXVECTOR3& vSun) {
+    float b = 1.0f;
+    if (bSunAlpha) {
+        const D3DXVECTOR3 vDir = Normalized(vSun - vEye);
+        const float u = D3DXVec3Dot(&vEye, &vDir);
+        if (u > 0.0f) {
+            b = 0.0f;  // looking towards the sun, the planet is not in front of it
+        } else {
+            const D3DXVECTOR3 vOff = vDir * u - vEye;
+            const float m = D3DXVec3Length(&vOff) / LAYER_PLANET_RADIUS;
+            b = RimGlow(m, fCoefInner, fCoefOuter);
+        }
+    }
+    return b * 0.6f;
+}
+
+unsigned int ImageLayerColor(float b, bool bAdditive) {
+    const unsigned int byte = b <= 0.0f ? 0u : b >= 1.0f ? 255u : (unsigned int)(b * 255.0f);
+    return bAdditive ? byte * 0x01010101u : (byte << 24) | 0x00FFFFFFu;
+}
+
+D3DXVECTOR3 RimBandColor(const D3DXVECTOR3& vNormal) {
+    static const D3DXVECTOR3 vLight = Normalized(D3DXVECTOR3(-700.0f, 200.0f, 0.0f));
+    double f = (double)D3DXVec3Dot(&vNormal, &vLight) + 0.2;
+    f = f < 0.0 ? 0.0 : f > 1.0 ? 1.0 : f;
+    const float ff = (float)f;
+    return D3DXVECTOR3(AMBIENT_CIRCLE.x + ff * 0.39607847f, AMBIENT_CIRCLE.y + ff * 0.59607846f,
+                       AMBIENT_CIRCLE.z + ff * 0.7686275f);
+}
+
+int CDeviceObjects::RenderLayerSphere(float fTime, int i) {
+    SLayerSphere* pLayer = static_cast<SLayerSphere*>(m_vLayers[i]);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+
+    // The texture repeats m_fMapU by m_fMapV times over the mesh's own layout.
+    const D3DXMATRIX matTex(pLayer->m_fMapU, 0, 0, 0, 0, pLayer->m_fMapV, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    glLoadMatrixf(matTex);
+
+    // The shell turns with the planet and, on top of that, m_fSpinSpeed times its rate again.
+    D3DXMATRIX matSpin, matScale;
+    D3DXMatrixRotationY(&matSpin, fTime * -0.045f * pLayer->m_fSpinSpeed);
+    D3DXMatrixScaling(&matScale, pLayer->m_fScale, pLayer->m_fScale, pLayer->m_fScale);
+    D3DXMATRIX matWorld = matSpin * matScale * m_matPlanet;
+
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, pLayer->m_nTexture);
+    GLColorARGB(pLayer->m_dwColor);
+    if (pLayer->m_pMesh) pLayer->m_pMesh->RenderShaded(fTime, 0.0, &matWorld, true);
+
+    glPopAttrib();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    return 1;
+}
+
+int CDeviceObjects::RenderLayerImage(float, int i) {
+    const SLayerImage* pLayer = static_cast<const SLayerImage*>(m_vLayers[i]);
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    if (pLayer->m_bAdditive)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    const float b = ImageLayerBrightness(pLayer->m_bSunAlpha, pLayer->m_fCoefInner, pLayer->m_fCoefOuter,
+                                         CCameraWrapper::Instance()->m_vEye, m_vSunPos);
+    if (!pLayer->m_bSunAlpha || b >= 0.001f) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, pLayer->m_nTexture);
+        // Outside the picture the disc repeats the edge texels, not the picture.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        RenderLayerCircle(ImageLayerColor(b, pLayer->m_bAdditive), pLayer->m_fScale);
+    }
+    glPopAttrib();
+    return 1;
+}
+
+int CDeviceObjects::RenderLayerCircle(unsigned int dwColor, float fScale) {
+    SHorizonCircle c;
+    if (!HorizonCircle(CCameraWrapper::Instance()->m_vEye, m_vSunPos, &c)) return 1;
+
+    const float fReach = LAYER_PLANET_RADIUS * fScale * 1.5f;
+    GLColorARGB(dwColor);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int j = 0; j <= CIRCLE_STEPS; ++j) {
+        const float a = StepAngle(j);
+        // B points to the sun's side of the rim, so the picture's (1, 1) corner faces the sun.
+        const D3DXVECTOR3 p = c.vCentre + c.vB * (c.fRadius * std::cos(a)) + c.vA * (c.fRadius * std::sin(a));
+        const D3DXVECTOR3 q = Normalized(p) * fReach;
+        glTexCoord2f((float)(0.5 + std::cos(a + 0.7853982) * 0.499 * 1.5),
+                     (float)(0.5 + std::sin(a + 0.7853982) * 0.499 * 1.5));
+        glVertex3f(q.x, q.y, q.z);
+        glTexCoord2f(0.5f, 0.5f);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+    }
+    glEnd();
+    return 1;
+}
+
+int CDeviceObjects::RenderCircle() {
+    glPushAttrib(GL_ENABLE_BIT);
+    const CCameraWrapper* pCamera = CCameraWrapper::Instance();
+    // The view's first row only decides where the band's texture seam lies.
+    const D3DXVECTOR3 vRef(pCamera->m_matView.m[0][0], pCamera->m_matView.m[0][1], pCamera->m_matView.m[0][2]);
+    SHorizonCircle c;
+    if (!HorizonCircle(pCamera->m_vEye, vRef, &c)) {
+        glPopAttrib();
+        return 1;
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, m_nAtmosphereTexture);
+
+    // A band 12 units wide straddling the rim; t runs across it from the outer edge inwards.
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int j = 0; j <= CIRCLE_STEPS; ++j) {
+        const float a = StepAngle(j);
+        const float s = j == CIRCLE_STEPS ? 1.0f : (float)j / (float)CIRCLE_STEPS;
+        const D3DXVECTOR3 p = c.vCentre + c.vA * (c.fRadius * std::cos(a)) + c.vB * (c.fRadius * std::sin(a));
+        const D3DXVECTOR3 n = Normalized(p);
+        const D3DXVECTOR3 col = RimBandColor(n);
+        glColor4f(col.x, col.y, col.z, 1.0f);
+        const D3DXVECTOR3 vOuter = p + n * 6.0f;
+        const D3DXVECTOR3 vInner = p - n * 6.0f;
+        glTexCoord2f(s, 0.0f);
+        glVertex3f(vOuter.x, vOuter.y, vOuter.z);
+        glTexCoord2f(s, 1.0f);
+        glVertex3f(vInner.x, vInner.y, vInner.z);
+    }
+    glEnd();
+    glDepthMask(GL_TRUE);
+    glPopAttrib();
+    return 1;
+}

@@ -1,11 +1,134 @@
-// ScreenSpace.cpp - the unit square over the viewport and the primitives drawn in it.
+// ScreenSpace.cpp - the unit square laid over the viewport (x right, y up, not aspect-corrected)
+// and the primitives the overlays draw in it: textured rectangles, fades and rotated quads.
+#include <algorithm>
+
 #include "DeviceObjects.h"
 #include "Misc.h"
 
-void MiscSet2D() {}
-void MiscRestore3D() {}
-void CDeviceObjects::RenderTextureWithAlpha(GLuint, float, float, float, float, float, float, float, float,
-                                            float, bool) {}
-void CDeviceObjects::FadeToBlack(float, bool) {}
-void CDeviceObjects::DrawQuad2D(float, float, float, float, float, float, float, float, unsigned int, float,
-                                float) {}
+namespace {
+
+const float BYTE_TO_FLOAT = 0.003921569f;
+
+// The scene passes alphas from 0 to 1; anything outside is held at the nearer end.
+unsigned int AlphaByte(float fAlpha) {
+    return (unsigned int)(std::min(std::max(fAlpha, 0.0f), 1.0f) * 255.0f);
+}
+
+void SetColor(unsigned int dwColor) {
+    glColor4f((float)((dwColor >> 16) & 0xFF) * BYTE_TO_FLOAT, (float)((dwColor >> 8) & 0xFF) * BYTE_TO_FLOAT,
+              (float)(dwColor & 0xFF) * BYTE_TO_FLOAT, (float)((dwColor >> 24) & 0xFF) * BYTE_TO_FLOAT);
+}
+
+float ViewportAspect() {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return viewport[3] != 0 ? (float)viewport[2] / (float)viewport[3] : 1.0f;
+}
+
+}  // namespace
+
+void MiscSet2D() {
+    D3DXMATRIX matOrtho;
+    D3DXMatrixOrthoOffCenterLH(&matOrtho, 0.0f, 1.0f, 0.0f, 1.0f, -2.0f, 2.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(matOrtho);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void MiscRestore3D() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void CDeviceObjects::RenderTextureWithAlpha(GLuint nTexture, float w, float h, float x, float y, float fAlpha,
+                                            float s1, float t1, float s2, float t2, bool bAdditive) {
+    MiscSet2D();
+    // h is measured in viewport widths, so w = h is square in pixels.
+    const float a = ViewportAspect();
+    const float x2 = x + w;
+    const float y2 = a * h + y;
+
+    const unsigned int alpha = AlphaByte(fAlpha);
+    const unsigned int dwColor = bAdditive ? alpha * 0x01010101u : (alpha << 24) | 0x00FFFFFFu;
+
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_BLEND);
+    if (bAdditive)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, nTexture);
+    SetColor(dwColor);
+
+    glBegin(GL_QUADS);
+    glTexCoord2f(s1, t1);
+    glVertex3f(x, y2, 0.001f);
+    glTexCoord2f(s1, t2);
+    glVertex3f(x, y, 0.001f);
+    glTexCoord2f(s2, t2);
+    glVertex3f(x2, y, 0.001f);
+    glTexCoord2f(s2, t1);
+    glVertex3f(x2, y2, 0.001f);
+    glEnd();
+
+    glPopAttrib();
+    MiscRestore3D();
+}
+
+void CDeviceObjects::FadeToBlack(float fAlpha, bool bWhite) {
+    MiscSet2D();
+    const unsigned int dwColor = (AlphaByte(fAlpha) << 24) | (bWhite ? 0x00FFFFFFu : 0u);
+
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    SetColor(dwColor);
+
+    // A hundredth beyond every edge, so no border row stays uncovered.
+    glBegin(GL_QUADS);
+    glVertex3f(-0.01f, 1.01f, 0.001f);
+    glVertex3f(-0.01f, -0.01f, 0.001f);
+    glVertex3f(1.01f, -0.01f, 0.001f);
+    glVertex3f(1.01f, 1.01f, 0.001f);
+    glEnd();
+
+    glPopAttrib();
+    MiscRestore3D();
+}
+
+void CDeviceObjects::DrawQuad2D(float x1, float y1, float x2, float y2, float s1, float t1, float s2, float t2,
+                                unsigned int dwColor, float fAngle, float fStretch) {
+    const float cx = (x1 + x2) * 0.5f;
+    const float cy = (y1 + y2) * 0.5f;
+    D3DXMATRIX matTo, matRot, matBack;
+    D3DXMatrixTranslation(&matTo, -cx, -cy, 0.0f);
+    D3DXMatrixRotationZ(&matRot, fAngle);
+    D3DXMatrixTranslation(&matBack, cx, cy, 0.0f);
+    const D3DXMATRIX M = matTo * matRot * matBack;
+
+    SetColor(dwColor);
+    const struct {
+        float x, y, s, t;
+    } corners[4] = {{x1, y1, s1, t1}, {x1, y2, s1, t2}, {x2, y1, s2, t1}, {x2, y2, s2, t2}};
+
+    glBegin(GL_TRIANGLE_STRIP);
+    for (const auto& c : corners) {
+        D3DXVECTOR3 v(c.x, c.y, 0.5f);
+        D3DXVec3TransformCoord(&v, &v, &M);
+        v.y = (v.y - cy) * fStretch + cy;
+        glTexCoord2f(c.s, c.t);
+        glVertex3f(v.x, v.y, 0.5f);
+    }
+    glEnd();
+}

@@ -1,14 +1,246 @@
-// SmartMesh.cpp - MS3D meshes lit per vertex from the sun: the planet's day/night and
-// specular passes and the shaded drawing of the satellite and the sphere layers.
+// SmartMesh.cpp - MS3D meshes from the pack, lit per vertex on the CPU from the sun: the planet's
+// day/night combiner pass and its specular pass, and the shaded drawing of the satellite and the
+// sphere layers. Light and half vectors are carried into object space once per pass.
 #include "SmartMesh.h"
 
-int CSmartMesh::Init(const char*) { return 0; }
-int CSmartMesh::Render(double, double, D3DXMATRIX*, bool) { return 1; }
-int CSmartMesh::RenderShaded(double, double, D3DXMATRIX*, bool) { return 1; }
-int CSmartMesh::RenderEarth(D3DXMATRIX*, unsigned int, unsigned int) { return 1; }
-float CSmartMesh::PlanetFactor(float) { return 0; }
-float CSmartMesh::ShadedFactor(float) { return 0; }
-float CSmartMesh::SpecularAlpha(float) { return 0; }
-void CSmartMesh::_RenderEarth(D3DXMATRIX*, unsigned int, unsigned int) {}
-void CSmartMesh::_RenderEarthSpec(D3DXMATRIX*, unsigned int, unsigned int) {}
-void CSmartMesh::_RenderShaded(D3DXMATRIX*, bool) {}
+#include <algorithm>
+#include <cstdio>
+
+#include "Assert.h"
+#include "Camera.h"
+#include "GL.h"
+#include "Misc.h"
+#include "PackReader.h"
+
+namespace {
+
+// The sun's fixed world direction, carried into the object space of pWorld (rotation part only).
+D3DXVECTOR3 ObjectDirection(const D3DXMATRIX& inv, const D3DXVECTOR3& v) {
+    D3DXVECTOR3 r(v.x * inv.m[0][0] + v.y * inv.m[1][0] + v.z * inv.m[2][0],
+                  v.x * inv.m[0][1] + v.y * inv.m[1][1] + v.z * inv.m[2][1],
+                  v.x * inv.m[0][2] + v.y * inv.m[1][2] + v.z * inv.m[2][2]);
+    D3DXVec3Normalize(&r, &r);
+    return r;
+}
+
+D3DXMATRIX InverseOf(const D3DXMATRIX* pWorld) {
+    D3DXMATRIX inv;
+    D3DXMatrixIdentity(&inv);
+    float det = 0.0f;
+    D3DXMatrixInverse(&inv, &det, pWorld);  // a singular matrix leaves the identity
+    return inv;
+}
+
+const D3DXVECTOR3 SUN_DIRECTION(-700.0f, 200.0f, 0.0f);
+
+float Dot(const float* n, const D3DXVECTOR3& v) { return n[0] * v.x + n[1] * v.y + n[2] * v.z; }
+
+}  // namespace
+
+float CSmartMesh::PlanetFactor(float nDotL) {
+    if (nDotL < 0.0f) return 0.1f;
+    return std::min(1.0f, (float)((double)nDotL + 0.1));
+}
+
+float CSmartMesh::ShadedFactor(float nDotL) {
+    if (nDotL < 0.0f) return 0.25f;
+    return std::min(1.0f, 0.25f + nDotL);
+}
+
+float CSmartMesh::SpecularAlpha(float nDotH) {
+    float a = std::min(std::max(nDotH, 0.0f), 1.0f);
+    for (int i = 0; i < 5; i++) a *= a;
+    return a;
+}
+
+int CSmartMesh::Init(const char* szName) {
+    HALCYRA_ASSERT(szName != nullptr);
+    snprintf(m_szFilename, sizeof(m_szFilename), "%s.mdl", szName);
+    std::unique_ptr<IData> pData = CPackReader::LoadData(m_szFilename);
+    if (!pData) return 0;
+    if (!m_Model.LoadFromMemory(pData->GetData(), pData->GetSize())) return 0;
+    for (int i = 0; i < m_Model.GetNumMaterials(); i++) {
+        ms3d_material_t* pMaterial = m_Model.GetMaterial(i);
+        unsigned int nTexture = 0;
+        MiscGetTexture(pMaterial->texture, &nTexture);
+        pMaterial->id = nTexture;
+    }
+    return 1;
+}
+
+unsigned int CSmartMesh::GroupTexture(int nGroup) {
+    const ms3d_material_t* pMaterial = m_Model.GetGroupMaterial(nGroup);
+    return pMaterial ? pMaterial->id : 0;
+}
+
+// Binds a group's own texture on the active unit; a group without one draws untextured.
+static void BindGroupTexture(unsigned int nTexture) {
+    if (nTexture) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, nTexture);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) {
+    (void)fTime;
+    (void)fElapsed;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (pWorld) glMultMatrixf(*pWorld);
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        if (!bUntextured) BindGroupTexture(GroupTexture(g));
+        glBegin(GL_TRIANGLES);
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            for (int j = 0; j < 3; j++) {
+                glTexCoord2f(pTri->s[j], pTri->t[j]);
+                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
+            }
+        }
+        glEnd();
+    }
+    glPopAttrib();
+    glPopMatrix();
+    return 1;
+}
+
+int CSmartMesh::RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) {
+    (void)fTime;
+    (void)fElapsed;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (pWorld) glMultMatrixf(*pWorld);
+    _RenderShaded(pWorld, !bUntextured);
+    glPopMatrix();
+    return 1;
+}
+
+int CSmartMesh::RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (pWorld) glMultMatrixf(*pWorld);
+    _RenderEarth(pWorld, nTexture1, nTexture2);
+    _RenderEarthSpec(pWorld, nTexture1, nTexture2);
+    glPopMatrix();
+    return 1;
+}
+
+void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2) {
+    HALCYRA_ASSERT(pWorldMatrix != nullptr);
+    (void)nTexture2;
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+
+    float K[4];
+    glGetFloatv(GL_CURRENT_COLOR, K);
+    const D3DXVECTOR3 L = ObjectDirection(InverseOf(pWorldMatrix), SUN_DIRECTION);
+
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        glActiveTexture(GL_TEXTURE0);
+        BindGroupTexture(GroupTexture(g));
+
+        // Unit 1 blends from the day picture (previous) to the night picture by the lighting.
+        glActiveTexture(GL_TEXTURE1);
+        glEnable(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, nTexture1);
+
+        glBegin(GL_TRIANGLES);
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            for (int j = 0; j < 3; j++) {
+                const float c = PlanetFactor(Dot(pTri->vertexNormals[j], L));
+                glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
+                glMultiTexCoord2f(GL_TEXTURE0, pTri->s[j], pTri->t[j]);
+                glMultiTexCoord2f(GL_TEXTURE1, pTri->s[j], pTri->t[j]);
+                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
+            }
+        }
+        glEnd();
+    }
+
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    glPopAttrib();
+}
+
+void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2) {
+    HALCYRA_ASSERT(pWorldMatrix != nullptr);
+    (void)nTexture1;
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+
+    const D3DXMATRIX inv = InverseOf(pWorldMatrix);
+    const D3DXVECTOR3 L = ObjectDirection(inv, SUN_DIRECTION);
+    const D3DXVECTOR3 V = ObjectDirection(inv, CCameraWrapper::Instance()->m_vEye);
+    D3DXVECTOR3 H = V + L;
+    D3DXVec3Normalize(&H, &H);
+
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, nTexture2);
+        glBegin(GL_TRIANGLES);
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            for (int j = 0; j < 3; j++) {
+                glColor4f(1.0f, 0.85f, 0.7f, SpecularAlpha(Dot(pTri->vertexNormals[j], H)));
+                glTexCoord2f(pTri->s[j], pTri->t[j]);
+                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
+            }
+        }
+        glEnd();
+    }
+    glPopAttrib();
+}
+
+void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
+    HALCYRA_ASSERT(pWorldMatrix != nullptr);
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+
+    float K[4];
+    glGetFloatv(GL_CURRENT_COLOR, K);
+    const D3DXVECTOR3 L = ObjectDirection(InverseOf(pWorldMatrix), SUN_DIRECTION);
+
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        if (bTextured) BindGroupTexture(GroupTexture(g));
+        glBegin(GL_TRIANGLES);
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            for (int j = 0; j < 3; j++) {
+                const float c = ShadedFactor(Dot(pTri->vertexNormals[j], L));
+                glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
+                glTexCoord2f(pTri->s[j], pTri->t[j]);
+                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
+            }
+        }
+        glEnd();
+    }
+    glPopAttrib();
+}

@@ -38,6 +38,8 @@ public:
     static float SpecularAlpha(float nDotH);
 
 private:
+    // The texture of a group's material, 0 when it has none (such a group draws untextured).
+    unsigned int GroupTexture(int nGroup);
     void _RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
     void _RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
     void _RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured);

@@ -247,7 +247,7 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const 
 
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, float fovY, float aspect, float zn, float zf)
 {
-    // The cotangent in double keeps m[1][1] exact where float sin/cos would round (fovY = pi/2).
+    // The cotangent is taken in double from the half angle's cosine and sine and rounded once.
     const double half = (double)fovY / 2.0;
     const float yScale = (float)(cos(half) / sin(half));
     const float xScale = yScale / aspect;
