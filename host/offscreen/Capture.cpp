@@ -181,7 +181,15 @@ int RunCapture(const SCaptureOptions& options, std::string* pError, SCaptureStat
     CScreenSaver saver;
     saver.Init(&info);
     const bool bStarted = saver.m_pDrawer && saver.m_pDrawer->m_bInitialized;
-    CaptureStartSceneClock(options.dTime);
+    // The satellite's scale reads the camera of the frame before; an unsaved frame 1/30 s
+    // earlier makes the first picture look as it does in a running saver.
+    if (options.dTime >= FRAME_STEP) {
+        CaptureStartSceneClock(options.dTime - FRAME_STEP);
+        CaptureClockStep();
+        saver.Draw();
+    } else {
+        CaptureStartSceneClock(options.dTime);
+    }
 
     int nResult = 0;
     SCaptureStats stats;
