@@ -6,6 +6,7 @@
 #include "Misc.h"
 #include "PackReader.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "host/offscreen/PngWriter.h"
 #include "resources_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,13 @@ protected:
             {"Rgba.dds", Data("rgba.dds"), false},
             {"Fallback.dds", Data("rgb.png"), true},  // recognised by its bytes, not its name
             {"Layers.txt", Data("notimage.txt"), true},
+            {"BadHuffman.jpg", Data("badhuffman.jpg"), true},
         };
+        // Wider than any texture may be: 16385 texels, a power of two above 16384.
+        std::vector<unsigned char> wide(16385 * 4, 200);
+        std::string widePath = FixturePath("wide.png");
+        ASSERT_TRUE(WritePngRGBA(widePath.c_str(), 16385, 1, wide.data()));
+        entries.push_back({"Wide.png", ReadFile(widePath), false});
         for (const SPackEntry& e : entries)
             ASSERT_FALSE(e.bytes.empty()) << e.name;
         std::string path = FixturePath("textures.zip");
@@ -126,6 +133,17 @@ TEST_F(TextureTest, ScaledToPowersOfTwoWithTheFullChain) {
     }
 }
 
+TEST_F(TextureTest, LargerThanTheContextAllowsIsReduced) {
+    GLint maxSize = Integer(GL_MAX_TEXTURE_SIZE);
+    ASSERT_LE(maxSize, 16384);  // else the fixture does not show the reduction
+    unsigned int texture = 0;
+    ASSERT_TRUE(BindImage("Wide.png", &texture, true, GL_REPEAT));
+    ASSERT_NE(0u, texture);
+    EXPECT_EQ(maxSize, LevelParameter(0, GL_TEXTURE_WIDTH));
+    EXPECT_EQ(1, LevelParameter(0, GL_TEXTURE_HEIGHT));
+    EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
+}
+
 TEST_F(TextureTest, FormatsAndRowOrder) {
     struct {
         const char* name;
@@ -174,6 +192,13 @@ TEST_F(TextureTest, NonImageGivesTextureZero) {
     EXPECT_EQ(GL_CLAMP_TO_EDGE, TextureParameter(GL_TEXTURE_WRAP_T));
     EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MIN_FILTER));
     EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MAG_FILTER));
+}
+
+// A JPEG whose Huffman table claims 4080 codes: the decoder would write past its tables.
+TEST_F(TextureTest, DamagedJpegGivesTextureZero) {
+    unsigned int texture = 77;
+    EXPECT_TRUE(BindImage("BadHuffman.jpg", &texture, true, GL_REPEAT));
+    EXPECT_EQ(0u, texture);
 }
 
 // An entry that is not in the pack: false, and OpenGL is left alone.
