@@ -53,6 +53,17 @@ void ApplyOverrides(SAppConfig* cfg) {
 
 }  // namespace
 
+SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primaryX, int primaryY,
+                                int primaryHeight) {
+    // The lower edges are compared: y-up frames start at their lower-left corner.
+    SHostFrame f;
+    f.x = (double)x - primaryX;
+    f.y = (double)(primaryY + primaryHeight) - (double)(y + height);
+    f.width = width;
+    f.height = height;
+    return f;
+}
+
 bool SRunOverrides::Any() const {
     return nSoundVolume >= 0 || nCameraSpeed >= 0 || bEnableSounds >= 0 || bShowTexts >= 0 ||
            bShowPhotos >= 0 || bObserveSatellites >= 0 || bAllScreensSame >= 0;

@@ -40,6 +40,14 @@ struct SRunOverrides {
     bool Any() const;
 };
 
+// A display's frame in host coordinates: y upwards, the main display's origin at (0, 0).
+struct SHostFrame {
+    double x, y, width, height;
+};
+// From a desktop frame (y downwards, as X and SDL give it) and the primary display's frame.
+SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primaryX, int primaryY,
+                                int primaryHeight);
+
 class HalcyraScreenSaverView {
 public:
     // initWithFrame:isPreview:. The frame is in host coordinates (y upwards, the main display's

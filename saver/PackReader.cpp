@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The one implementation of IData: exactly the entry's bytes, no terminator.
@@ -28,6 +30,7 @@ private:
 };
 
 const size_t MAX_NAME = 256;  // names this long or longer are refused
+const zip_uint64_t MAX_DEFLATE_RATIO = 1032;
 
 // Closes the entry on every path out of the load.
 struct FileCloser {
@@ -38,13 +41,18 @@ struct FileCloser {
 
 zip_t* CPackReader::m_Zip = nullptr;
 std::string CPackReader::m_szPassword;
+unsigned long long CPackReader::m_nPackBytes = 0;
 
 bool CPackReader::Init(const char* path) {
     Done();
     if (!path)
         return false;
+    struct stat file;
+    if (stat(path, &file) != 0)
+        return false;
     int err = 0;
     m_Zip = zip_open(path, ZIP_RDONLY, &err);
+    m_nPackBytes = m_Zip ? (zip_uint64_t)file.st_size : 0;
     return m_Zip != nullptr;
 }
 
@@ -99,6 +107,20 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     // Every entry is opened as encrypted: a plain entry in the pack is not one of ours.
     if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method != ZIP_EM_TRAD_PKWARE)
         return nullptr;
+    // Stored or deflated only, and a size its data can hold: a damaged directory must not make
+    // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
+        st.comp_size > m_nPackBytes)
+        return nullptr;
+    if (st.comp_method == ZIP_CM_STORE) {
+        if (st.size > st.comp_size)
+            return nullptr;
+    } else if (st.comp_method == ZIP_CM_DEFLATE) {
+        if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
+            return nullptr;
+    } else {
+        return nullptr;
+    }
 
     std::unique_ptr<zip_file_t, FileCloser> file(
         zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)index, 0, GetPassword()));

@@ -28,4 +28,5 @@ private:
 
     static struct zip* m_Zip;             // the open archive; null while none is open
     static std::string m_szPassword;      // set by SetPassword; empty means "not set"
+    static unsigned long long m_nPackBytes;  // the archive's file size, bounding entry sizes
 };

@@ -1,19 +1,211 @@
 // Sound.cpp - the snd layer: one OpenAL device and context, buffers shared by entry name,
 // voices addressed by integer handles into the source list.
+// With no device or no context the layer stays silent and makes no OpenAL call at all.
 #include "Sound.h"
 
-void sndInit() {}
-int sndCreate(const char*, int) { return -1; }
-bool sndSetVolume(int, float) { return false; }
-bool sndPlay(int, bool) { return false; }
-bool sndSetMasterVolume(float) { return true; }
-void sndDone() {}
-bool sndStop(int) { return false; }
-bool sndIsPlaying(int) { return false; }
-bool sndSetPitch(int, float) { return false; }
-bool sndSetPan(int, float) { return false; }
-bool sndSetPos(int, const float*) { return false; }
-bool sndSetMaxDistance(int, float) { return false; }
-void sndSetListenerPos(const float*, const float*, const float*) {}
-bool sndDelete(int) { return false; }
-bool sndMakeCurrentContext() { return false; }
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "PackReader.h"
+
+namespace snd {
+
+std::vector<std::string> NameArray;
+std::vector<ALuint> BufferArray;  // parallel to NameArray
+std::vector<ALuint> SourceArray;  // a voice handle indexes this list
+ALCdevice* sndDevice = nullptr;
+ALCcontext* sndContext = nullptr;
+
+// Handle test first: an invalid handle costs no OpenAL call. Every voice lives in the layer's
+// context, so a valid handle also means that context exists.
+static bool Valid(int handle) {
+    return handle >= 0 && handle < (int)SourceArray.size();
+}
+
+static bool IsRelative(int handle) {
+    ALint relative = 0;
+    alGetSourcei(SourceArray[handle], AL_SOURCE_RELATIVE, &relative);
+    return relative == 1;
+}
+
+static bool IsOggName(const char* name) {
+    size_t len = strlen(name);
+    return len >= 5 && strcasecmp(name + len - 3, "ogg") == 0;
+}
+
+}  // namespace snd
+
+using namespace snd;
+
+void sndInit() {
+    // Objects the lists still name belong to a context that is already gone or abandoned.
+    BufferArray.clear();
+    NameArray.clear();
+    SourceArray.clear();
+
+    sndContext = nullptr;
+    sndDevice = alcOpenDevice(nullptr);
+    if (sndDevice) {
+        sndContext = alcCreateContext(sndDevice, nullptr);
+        if (sndContext) alcMakeContextCurrent(sndContext);
+    }
+    if (!sndContext) return;  // no device or no context: silent, and no AL call without a context
+
+    alListenerf(AL_GAIN, 0.0f);
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+}
+
+int sndCreate(const char* name, int b3D) {
+    if (!sndContext) return -1;
+    alGetError();
+    if (!name) return -1;
+
+    const bool bOgg = IsOggName(name);
+
+    // Sharing compares exactly: two spellings of one entry make two buffers.
+    int index = -1;
+    for (size_t i = 0; i < NameArray.size(); i++) {
+        if (NameArray[i] == name) {
+            index = (int)i;
+            break;
+        }
+    }
+    if (index < 0) {
+        std::unique_ptr<IData> data = CPackReader::LoadData(name);
+        if (!data) return -1;
+        ALuint buffer = bOgg ? sndLoadOgg(data->GetData(), data->GetSize())
+                             : sndLoadWav(data->GetData(), data->GetSize());
+        if (buffer == 0) return -1;
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &buffer);
+            return -1;
+        }
+        index = (int)BufferArray.size();
+        BufferArray.push_back(buffer);
+        NameArray.push_back(name);
+    }
+
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) return -1;  // out of sources: nothing was made
+    alSourcef(source, AL_PITCH, 1.0f);
+    alSourcef(source, AL_GAIN, 1.0f);
+    alSourcei(source, AL_BUFFER, (ALint)BufferArray[index]);
+    alSourcei(source, AL_SOURCE_RELATIVE, b3D == 0 ? AL_TRUE : AL_FALSE);
+    alSourcef(source, AL_REFERENCE_DISTANCE, 200.0f);
+    alSourcef(source, AL_MAX_DISTANCE, 10000.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 1.5f);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteSources(1, &source);  // not recorded, so it must not outlive this call
+        alGetError();
+        return -1;
+    }
+    SourceArray.push_back(source);
+    return (int)SourceArray.size() - 1;
+}
+
+bool sndSetVolume(int handle, float fGain) {
+    if (!Valid(handle)) return false;
+    alSourcef(SourceArray[handle], AL_GAIN, fGain);
+    return true;
+}
+
+bool sndPlay(int handle, bool bLoop) {
+    if (!Valid(handle)) return false;
+    alSourcei(SourceArray[handle], AL_LOOPING, bLoop ? AL_TRUE : AL_FALSE);
+    alSourcePlay(SourceArray[handle]);
+    return true;
+}
+
+bool sndSetMasterVolume(float fGain) {
+    if (sndContext) alListenerf(AL_GAIN, fGain);
+    return true;
+}
+
+void sndDone() {
+    if (sndContext) {
+        alListenerf(AL_GAIN, 0.0f);
+        std::vector<ALuint> live;
+        for (ALuint source : SourceArray) {
+            if (source == 0) continue;  // deleted by sndDelete
+            alSourceStop(source);
+            live.push_back(source);
+        }
+        if (!live.empty()) alDeleteSources((ALsizei)live.size(), live.data());
+        if (!BufferArray.empty()) alDeleteBuffers((ALsizei)BufferArray.size(), BufferArray.data());
+        alGetError();
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(sndContext);
+    }
+    SourceArray.clear();
+    NameArray.clear();
+    BufferArray.clear();
+    if (sndDevice) alcCloseDevice(sndDevice);
+    // Forget the closed objects, so a stray call after this one finds no context to touch.
+    sndContext = nullptr;
+    sndDevice = nullptr;
+}
+
+bool sndStop(int handle) {
+    if (!Valid(handle)) return false;
+    alSourceStop(SourceArray[handle]);
+    return true;
+}
+
+bool sndIsPlaying(int handle) {
+    if (!Valid(handle)) return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(SourceArray[handle], AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+bool sndSetPitch(int handle, float fPitch) {
+    if (!Valid(handle)) return false;
+    alSourcef(SourceArray[handle], AL_PITCH, fPitch);
+    return true;
+}
+
+bool sndSetPan(int handle, float fPan) {
+    if (!Valid(handle) || !IsRelative(handle)) return false;
+    // -1 full left, 0 straight ahead, +1 full right, on the unit circle around the listener.
+    float angle = (float)((1.0 - fPan) * M_PI * 0.5);
+    alSource3f(SourceArray[handle], AL_POSITION, cosf(angle), 0.0f, -sinf(angle));
+    return true;
+}
+
+bool sndSetPos(int handle, const float* pPos) {
+    if (!Valid(handle) || IsRelative(handle)) return false;
+    alSourcefv(SourceArray[handle], AL_POSITION, pPos);
+    return true;
+}
+
+bool sndSetMaxDistance(int handle, float fDistance) {
+    if (!Valid(handle) || IsRelative(handle)) return false;
+    alSourcef(SourceArray[handle], AL_MAX_DISTANCE, fDistance);
+    return true;
+}
+
+void sndSetListenerPos(const float* pPos, const float* pAt, const float* pUp) {
+    if (!sndContext) return;
+    float orientation[6] = {pAt[0], pAt[1], pAt[2], pUp[0], pUp[1], pUp[2]};
+    alListenerfv(AL_POSITION, pPos);
+    alListenerfv(AL_ORIENTATION, orientation);
+}
+
+bool sndDelete(int handle) {
+    if (!Valid(handle)) return false;
+    alDeleteSources(1, &SourceArray[handle]);
+    SourceArray[handle] = 0;  // the slot stays, so later handles keep their numbers
+    return true;
+}
+
+bool sndMakeCurrentContext() {
+    if (!sndContext) return false;
+    return alcMakeContextCurrent(sndContext) == ALC_TRUE;
+}

@@ -21,6 +21,11 @@ void sndSetListenerPos(const float* pPos, const float* pAt, const float* pUp);
 bool sndDelete(int handle);
 bool sndMakeCurrentContext();
 
+// The readers: a pack entry's bytes become one OpenAL buffer name, 0 when refused. They need the
+// layer's context current (sndInit); sndCreate chooses between them by the name's last letters.
+unsigned int sndLoadWav(const char* pData, int nSize);
+unsigned int sndLoadOgg(const char* pData, int nSize);
+
 // The memory stream the Ogg decoder reads a pack entry from.
 struct SMemFile {
     const char* pData;

@@ -1,8 +1,161 @@
-// SoundReaders.cpp - turns pack entries into OpenAL buffers: canonical PCM WAV, and Ogg Vorbis
-// decoded whole from memory through the SMemFile callbacks.
+// SoundReaders.cpp - turns pack entries into OpenAL buffers: canonical 44-byte PCM WAV, and Ogg
+// Vorbis decoded whole from memory through the SMemFile callbacks. The decoder is Tremor or
+// libvorbisfile (same interface), chosen at build time by HALCYRA_SOUND_TREMOR.
 #include "Sound.h"
 
-size_t mem_read_func(void*, size_t, size_t, void*) { return 0; }
-int mem_seek_func(void*, int64_t, int) { return -1; }
-int mem_close_func(void*) { return 0; }
-long mem_tell_func(void*) { return -1; }
+#include <AL/al.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if HALCYRA_SOUND_TREMOR
+#include <tremor/ivorbisfile.h>
+#else
+#include <vorbis/vorbisfile.h>
+#endif
+
+namespace {
+
+uint32_t Le32(const unsigned char* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+unsigned Le16(const unsigned char* p) {
+    return (unsigned)p[0] | (unsigned)p[1] << 8;
+}
+
+// The decoder's seek callback type uses its own 64-bit typedef; forward to the stream's rule.
+int SeekCallback(void* stream, ogg_int64_t offset, int whence) {
+    return mem_seek_func(stream, (int64_t)offset, whence);
+}
+
+long ReadPcm(OggVorbis_File* vf, char* out, int length) {
+    int bitstream = 0;
+#if HALCYRA_SOUND_TREMOR
+    return ov_read(vf, out, length, &bitstream);  // 16-bit signed, host order
+#else
+    const int bigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+    return ov_read(vf, out, length, bigEndian, 2, 1, &bitstream);
+#endif
+}
+
+}  // namespace
+
+unsigned int sndLoadWav(const char* pData, int nSize) {
+    if (!pData || nSize < 44) return 0;
+    const unsigned char* p = (const unsigned char*)pData;
+    if (memcmp(p, "RIFF", 4) != 0) return 0;
+    if (memcmp(p + 8, "WAVEfmt ", 8) != 0) return 0;  // the format chunk must come first
+    if (Le16(p + 20) != 1) return 0;                   // PCM only
+    unsigned channels = Le16(p + 22);
+    if (channels != 1 && channels != 2) return 0;
+    uint32_t rate = Le32(p + 24);
+    unsigned bits = Le16(p + 34);
+    if (memcmp(p + 36, "data", 4) != 0) return 0;  // so the format chunk is exactly 16 bytes
+    uint32_t length = Le32(p + 40);
+    if ((uint64_t)44 + length > (uint64_t)nSize) return 0;
+
+    // Every depth but 8 bits is handed over as 16-bit data, as the layer always did.
+    ALenum format = bits / 8 == 1 ? (channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8)
+                                  : (channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, format, p + 44, (ALsizei)length, (ALsizei)rate);
+    if (alGetError() != AL_NO_ERROR) {
+        if (buffer) alDeleteBuffers(1, &buffer);
+        alGetError();
+        return 0;
+    }
+    return buffer;
+}
+
+unsigned int sndLoadOgg(const char* pData, int nSize) {
+    SMemFile memFile = {pData, nSize, 0};
+    ov_callbacks callbacks;
+    callbacks.read_func = mem_read_func;
+    callbacks.seek_func = SeekCallback;
+    callbacks.close_func = mem_close_func;
+    callbacks.tell_func = mem_tell_func;
+
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&memFile, &vf, nullptr, 0, callbacks) < 0) return 0;
+
+    // From here every return goes through ov_clear, failures included.
+    ALuint buffer = 0;
+    ov_seekable(&vf);
+    vorbis_info* info = ov_info(&vf, -1);
+    ogg_int64_t frames = ov_pcm_total(&vf, -1);
+    if (info && info->channels > 0 && frames >= 0) {
+        int channels = info->channels;
+        long rate = info->rate;
+        // The byte count must fit the 32-bit size OpenAL takes; a longer track is refused.
+        int64_t size = (int64_t)channels * 2 * (int64_t)frames;
+        char* block = size <= INT32_MAX ? (char*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
+        if (block) {
+            int64_t filled = 0;
+            bool ok = true;
+            while (filled < size) {
+                long n = ReadPcm(&vf, block + filled, (int)(size - filled));
+                if (n <= 0) {  // early end, a hole or a decode error
+                    ok = false;
+                    break;
+                }
+                filled += n;
+            }
+            if (ok) {
+                alGenBuffers(1, &buffer);
+                alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, block,
+                             (ALsizei)size, (ALsizei)rate);
+                if (alGetError() != AL_NO_ERROR) {
+                    if (buffer) alDeleteBuffers(1, &buffer);
+                    alGetError();
+                    buffer = 0;
+                }
+            }
+            free(block);
+        }
+    }
+    ov_clear(&vf);
+    return buffer;
+}
+
+size_t mem_read_func(void* ptr, size_t size, size_t nmemb, void* stream) {
+    SMemFile* f = (SMemFile*)stream;
+    if (!f || !ptr || size == 0) return 0;  // size 0 would divide by zero below
+    if (f->nPos < 0 || f->nPos >= f->nSize) return 0;
+    size_t left = (size_t)(f->nSize - f->nPos);
+    if (nmemb > left / size) nmemb = left / size;  // only whole elements at the end
+    size_t bytes = nmemb * size;
+    memcpy(ptr, f->pData + f->nPos, bytes);
+    f->nPos += (int)bytes;
+    return nmemb;
+}
+
+int mem_seek_func(void* stream, int64_t offset, int whence) {
+    SMemFile* f = (SMemFile*)stream;
+    if (!f) return -1;
+    if (offset > INT32_MAX * 4LL || offset < -INT32_MAX * 4LL) return -1;  // no overflow below
+    int64_t target;
+    switch (whence) {
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = (int64_t)f->nPos + offset; break;
+    case SEEK_END: target = (int64_t)(f->nSize - 1) + offset; break;  // the base is the last byte
+    default: return -1;
+    }
+    if (target < 0 || target >= f->nSize) return -1;
+    f->nPos = (int)target;
+    return 0;
+}
+
+int mem_close_func(void* stream) {
+    // The bytes belong to sndCreate, which drops them once the buffer is made.
+    return stream ? 0 : -1;
+}
+
+long mem_tell_func(void* stream) {
+    SMemFile* f = (SMemFile*)stream;
+    if (!f) return -1;
+    return f->nPos;
+}

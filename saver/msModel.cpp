@@ -93,6 +93,8 @@ const size_t VERTEX_BYTES = 15;
 const size_t TRIANGLE_BYTES = 70;
 const size_t MATERIAL_BYTES = 361;
 const size_t KEYFRAME_BYTES = 16;
+const size_t GROUP_MIN_BYTES = 1 + 32 + 2 + 1;                 // without triangle indices
+const size_t JOINT_MIN_BYTES = 1 + 32 + 32 + 12 + 12 + 2 + 2;  // without keyframes
 
 // One list of comments; indices outside [0, count) are skipped but their text is consumed.
 template <typename T>
@@ -162,7 +164,8 @@ bool msModel::Parse(const char* mem, int size) {
 
     uint16_t count = 0;
 
-    // Each list is sized once, after checking that its fixed-size records fit in what is left.
+    // Each list is sized once, after checking that its records could fit in what is left, so a
+    // short file cannot make the reader allocate for records it does not hold.
     if (!r.U16(&count) || (size_t)count * VERTEX_BYTES > r.Remaining())
         return false;
     m_Vertices.resize(count);
@@ -188,7 +191,7 @@ bool msModel::Parse(const char* mem, int size) {
             return false;
     }
 
-    if (!r.U16(&count))
+    if (!r.U16(&count) || (size_t)count * GROUP_MIN_BYTES > r.Remaining())
         return false;
     m_Groups.resize(count);
     for (ms3d_group_t& g : m_Groups) {
@@ -225,7 +228,7 @@ bool msModel::Parse(const char* mem, int size) {
     if (m_fAnimationFps < 1.0f)
         m_fAnimationFps = 1.0f;
 
-    if (!r.U16(&count))
+    if (!r.U16(&count) || (size_t)count * JOINT_MIN_BYTES > r.Remaining())
         return false;
     m_Joints.resize(count);
     for (ms3d_joint_t& j : m_Joints) {

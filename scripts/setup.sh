@@ -8,7 +8,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libsdl2-dev libopenal-dev libopenal1 libzip-dev zip libstb-dev
   libvorbisidec-dev libvorbis-dev libogg-dev libfreetype-dev fonts-dejavu-core
-  libgtk-3-dev libglib2.0-dev
+  libgtk-3-dev libglib2.0-dev libxml2-utils
   libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind
   xvfb xauth x11-apps xdotool imagemagick x11-xserver-utils
   xserver-xorg-core xserver-xorg-video-dummy

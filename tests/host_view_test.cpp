@@ -84,6 +84,34 @@ TEST(HostView, RenderInfoFromFrame) {
     }
 }
 
+// Desktop frames are y-down with the primary anywhere; host frames are y-up with it at (0, 0).
+TEST(HostView, HostFrameFromDesktop) {
+    struct Case {
+        int x, y, w, h;
+        SHostFrame want;
+    };
+    const int px = 0, py = 0, ph = 1080;  // a 1920x1080 primary at the desktop's origin
+    const Case cases[] = {
+        {0, 0, 1920, 1080, {0, 0, 1920, 1080}},
+        {1920, 0, 1280, 1024, {1920, 56, 1280, 1024}},    // right of it, tops aligned
+        {-1280, 0, 1280, 1024, {-1280, 56, 1280, 1024}},  // left of it
+        {0, 1080, 1920, 1080, {0, -1080, 1920, 1080}},    // below it
+        {0, -768, 1024, 768, {0, 1080, 1024, 768}},       // above it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const SHostFrame f = HostFrameFromDesktop(c.x, c.y, c.w, c.h, px, py, ph);
+        EXPECT_EQ(f.x, c.want.x);
+        EXPECT_EQ(f.y, c.want.y);
+        EXPECT_EQ(f.width, c.want.width);
+        EXPECT_EQ(f.height, c.want.height);
+    }
+    // A primary that is not at the desktop's origin still lands at (0, 0).
+    const SHostFrame p = HostFrameFromDesktop(1280, 200, 1920, 1080, 1280, 200, 1080);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+}
+
 TEST(HostView, CreationOrderAndFailure) {
     std::vector<std::string> log;
     auto view = MakeView(0, 0, 640, 480, false, &log);

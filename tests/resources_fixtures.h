@@ -17,6 +17,7 @@ struct SPackEntry {
     std::string bytes;
     bool deflate = false;
     bool encrypt = true;
+    int method = -1;  // another compression method than stored or deflate, when set
 };
 
 // A directory of this process: ctest runs the cases of one binary as parallel processes.
@@ -57,7 +58,10 @@ inline bool WritePack(const std::string& path, const std::vector<SPackEntry>& en
             return false;
         }
         if (zip_set_file_compression(za, (zip_uint64_t)index,
-                                     e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
+                                     e.method >= 0 ? e.method
+                                     : e.deflate   ? ZIP_CM_DEFLATE
+                                                   : ZIP_CM_STORE,
+                                     0) != 0 ||
             (e.encrypt && zip_file_set_encryption(za, (zip_uint64_t)index, ZIP_EM_TRAD_PKWARE,
                                                   password) != 0)) {
             zip_discard(za);

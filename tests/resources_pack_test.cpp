@@ -202,13 +202,24 @@ TEST_F(PackTest, CrcMismatchGivesEmpty) {
     EXPECT_EQ("<empty>", Loaded("Stored.bin"));
 }
 
-TEST_F(PackTest, PlainEntryIsRefused) {
+// Only what the pack format allows is delivered: encrypted entries, stored or deflated.
+TEST_F(PackTest, OnlyEncryptedStoredOrDeflated) {
     SPackEntry plain{"Plain.txt", "not encrypted", false};
     plain.encrypt = false;
-    std::string path = Make("plain.zip", {plain, {"Secret.txt", "encrypted", false}});
+    std::vector<SPackEntry> entries = {plain, {"Secret.txt", "encrypted", false}};
+    const bool bzip2 = zip_compression_method_supported(ZIP_CM_BZIP2, 1);
+    if (bzip2) {
+        SPackEntry other{"Bzip2.txt", Text(3000, 'b'), false};
+        other.method = ZIP_CM_BZIP2;
+        entries.push_back(other);
+    }
+    std::string path = Make("methods.zip", entries);
     ASSERT_TRUE(CPackReader::Init(path.c_str()));
     EXPECT_EQ("<empty>", Loaded("Plain.txt"));
     EXPECT_EQ("encrypted", Loaded("Secret.txt"));
+    if (bzip2) {
+        EXPECT_EQ("<empty>", Loaded("Bzip2.txt"));
+    }
 }
 
 // An archive written by Info-ZIP's zip -P (data descriptors, check byte from the time):

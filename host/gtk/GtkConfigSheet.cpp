@@ -1,0 +1,224 @@
+// GtkConfigSheet.cpp - the settings sheet drawn by GTK 3. The view fills and reads the controls
+// through IConfigSheet; the buttons call back into the view through ISheetActions.
+#include "host/gtk/GtkConfigSheet.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "SheetPaths.h"
+#include "saver/Assert.h"
+
+namespace {
+
+struct SOutletInfo {
+    const char* id;
+    GType (*type)();  // the kind the view's calls need
+};
+
+// In ESheetOutlet order.
+const SOutletInfo OUTLETS[] = {
+    {"IBConfigSheet", gtk_window_get_type},
+    {"IBNameTextField", gtk_label_get_type},
+    {"IBVersionTextField", gtk_label_get_type},
+    {"IBEnableSounds", gtk_toggle_button_get_type},
+    {"IBSoundVolume", gtk_range_get_type},
+    {"IBSoundVolumeLabel", gtk_widget_get_type},
+    {"IBAllScreensSame", gtk_toggle_button_get_type},
+    {"IBCameraSpeed", gtk_range_get_type},
+    {"IBObserveSatellites", gtk_toggle_button_get_type},
+    {"IBShowTexts", gtk_toggle_button_get_type},
+    {"IBShowPhotos", gtk_toggle_button_get_type},
+};
+static_assert(sizeof(OUTLETS) / sizeof(OUTLETS[0]) == IBShowPhotos + 1, "one entry per outlet");
+
+// In ESheetButton order.
+const char* const BUTTONS[] = {"CloseButton", "ResetButton", "MoreSaversButton"};
+
+}  // namespace
+
+CGtkConfigSheet* CGtkConfigSheet::Load(const char* builderFile, ISheetActions* actions,
+                                       std::string* error) {
+    std::unique_ptr<ISheetActions> owned(actions);
+    GtkBuilder* builder = gtk_builder_new();
+    GError* gerror = nullptr;
+    if (!gtk_builder_add_from_file(builder, builderFile, &gerror)) {
+        *error = std::string("cannot load the settings sheet: ") + gerror->message;
+        g_error_free(gerror);
+        g_object_unref(builder);
+        return nullptr;
+    }
+    for (const SOutletInfo& info : OUTLETS) {
+        GObject* object = gtk_builder_get_object(builder, info.id);
+        if (!object || !G_TYPE_CHECK_INSTANCE_TYPE(object, info.type())) {
+            *error = std::string("the settings sheet ") + builderFile + " lacks the control " +
+                     info.id + (object ? " of the right kind" : "");
+            g_object_unref(builder);
+            return nullptr;
+        }
+    }
+    for (const char* id : BUTTONS) {
+        GObject* object = gtk_builder_get_object(builder, id);
+        if (!object || !GTK_IS_BUTTON(object)) {
+            *error = std::string("the settings sheet ") + builderFile + " lacks the button " + id;
+            g_object_unref(builder);
+            return nullptr;
+        }
+    }
+    return new CGtkConfigSheet(builder, owned.release());
+}
+
+CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
+    : m_pBuilder(builder), m_pActions(actions) {
+    for (int i = 0; i <= IBShowPhotos; ++i)
+        m_Outlets[i] = GTK_WIDGET(gtk_builder_get_object(builder, OUTLETS[i].id));
+    for (int i = 0; i <= SheetMoreSaversButton; ++i)
+        m_Buttons[i] = GTK_WIDGET(gtk_builder_get_object(builder, BUTTONS[i]));
+    m_pWindow = m_Outlets[IBConfigSheet];
+
+    g_signal_connect(m_Buttons[SheetCloseButton], "clicked", G_CALLBACK(OnClose), this);
+    g_signal_connect(m_Buttons[SheetResetButton], "clicked", G_CALLBACK(OnReset), this);
+    // A link button would open its address itself; the sheet opens it the one way it knows.
+    if (GTK_IS_LINK_BUTTON(m_Buttons[SheetMoreSaversButton])) {
+        gtk_link_button_set_uri(GTK_LINK_BUTTON(m_Buttons[SheetMoreSaversButton]), MoreSaversURI());
+        g_signal_connect(m_Buttons[SheetMoreSaversButton], "activate-link", G_CALLBACK(OnActivateLink), this);
+    } else {
+        g_signal_connect(m_Buttons[SheetMoreSaversButton], "clicked", G_CALLBACK(OnMoreSavers), this);
+    }
+    // "toggled" follows clicks and the keyboard alike, so the volume follows the box at once.
+    g_signal_connect(m_Outlets[IBEnableSounds], "toggled", G_CALLBACK(OnSoundsToggled), this);
+    g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+}
+
+CGtkConfigSheet::~CGtkConfigSheet() {
+    if (m_bRunning) gtk_main_quit();
+    // A toplevel belongs to GTK's list of windows, not to the builder: destroy it explicitly.
+    gtk_widget_destroy(m_pWindow);
+    g_object_unref(m_pBuilder);
+}
+
+GtkWidget* CGtkConfigSheet::Outlet(ESheetOutlet outlet) const {
+    HALCYRA_ASSERT(outlet >= IBConfigSheet && outlet <= IBShowPhotos);
+    return m_Outlets[outlet];
+}
+
+bool CGtkConfigSheet::IsVisible() { return gtk_widget_get_visible(m_pWindow); }
+
+int CGtkConfigSheet::GetState(ESheetOutlet outlet) {
+    GtkWidget* widget = Outlet(outlet);
+    if (!GTK_IS_TOGGLE_BUTTON(widget)) return 0;
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)) ? 1 : 0;
+}
+
+void CGtkConfigSheet::SetState(ESheetOutlet outlet, int state) {
+    GtkWidget* widget = Outlet(outlet);
+    if (GTK_IS_TOGGLE_BUTTON(widget))
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), state != 0);
+}
+
+int CGtkConfigSheet::GetIntValue(ESheetOutlet outlet) {
+    GtkWidget* widget = Outlet(outlet);
+    if (!GTK_IS_RANGE(widget)) return 0;
+    return (int)std::lround(gtk_range_get_value(GTK_RANGE(widget)));
+}
+
+void CGtkConfigSheet::SetIntValue(ESheetOutlet outlet, int value) {
+    // The slider keeps the value within its range, as a slider does.
+    GtkWidget* widget = Outlet(outlet);
+    if (GTK_IS_RANGE(widget)) gtk_range_set_value(GTK_RANGE(widget), value);
+}
+
+void CGtkConfigSheet::SetText(ESheetOutlet outlet, const char* text) {
+    GtkWidget* widget = Outlet(outlet);
+    if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), text ? text : "");
+}
+
+void CGtkConfigSheet::SetEnabled(ESheetOutlet outlet, bool enabled) {
+    gtk_widget_set_sensitive(Outlet(outlet), enabled);
+}
+
+bool CGtkConfigSheet::IsEnabled(ESheetOutlet outlet) {
+    return gtk_widget_is_sensitive(Outlet(outlet));
+}
+
+const char* CGtkConfigSheet::GetText(ESheetOutlet outlet) {
+    GtkWidget* widget = Outlet(outlet);
+    return GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : "";
+}
+
+void CGtkConfigSheet::Show() {
+    gtk_window_present(GTK_WINDOW(m_pWindow));
+    gtk_widget_grab_focus(m_Buttons[SheetCloseButton]);
+}
+
+void CGtkConfigSheet::RunUntilEnded() {
+    if (!IsVisible() || m_bRunning) return;
+    m_bRunning = true;
+    gtk_main();
+    m_bRunning = false;
+}
+
+void CGtkConfigSheet::EndSheet() {
+    gtk_widget_hide(m_pWindow);
+    if (m_bRunning) gtk_main_quit();
+}
+
+void CGtkConfigSheet::RunPending() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+void CGtkConfigSheet::Click(ESheetButton button) {
+    HALCYRA_ASSERT(button >= SheetCloseButton && button <= SheetMoreSaversButton);
+    GtkWidget* widget = m_Buttons[button];
+    if (gtk_widget_is_sensitive(widget)) gtk_button_clicked(GTK_BUTTON(widget));
+}
+
+void CGtkConfigSheet::ClickOutlet(ESheetOutlet outlet) {
+    GtkWidget* widget = Outlet(outlet);
+    if (GTK_IS_BUTTON(widget) && gtk_widget_is_sensitive(widget))
+        gtk_button_clicked(GTK_BUTTON(widget));
+}
+
+const char* CGtkConfigSheet::MoreSaversURI() { return HALCYRA_HOMEPAGE; }
+
+void CGtkConfigSheet::closeSheet() {
+    // The view copies the controls while the window is still on screen, then the sheet ends.
+    m_pActions->closeSheet();
+    EndSheet();
+}
+
+void CGtkConfigSheet::moreSavers() {
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gtk_widget_get_display(m_pWindow));
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(MoreSaversURI(), G_APP_LAUNCH_CONTEXT(context), &error)) {
+        std::fprintf(stderr, "halcyra: cannot open %s: %s\n", MoreSaversURI(), error->message);
+        g_error_free(error);
+    }
+    g_object_unref(context);
+}
+
+void CGtkConfigSheet::OnClose(GtkButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->closeSheet();
+}
+
+void CGtkConfigSheet::OnReset(GtkButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->m_pActions->resetSheet();
+}
+
+void CGtkConfigSheet::OnMoreSavers(GtkButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->moreSavers();
+}
+
+gboolean CGtkConfigSheet::OnActivateLink(GtkLinkButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->moreSavers();
+    return TRUE;
+}
+
+void CGtkConfigSheet::OnSoundsToggled(GtkToggleButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->m_pActions->soundCheck();
+}
+
+gboolean CGtkConfigSheet::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+    // The window's close box is the close button: the sheet has no cancel.
+    static_cast<CGtkConfigSheet*>(self)->closeSheet();
+    return TRUE;  // keep the window: the sheet stays loaded
+}

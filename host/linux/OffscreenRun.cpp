@@ -1,0 +1,112 @@
+// OffscreenRun.cpp - the capture mode through the view, as every other mode runs: the views are
+// made main display first, started, then ticked on the simulated clock and read back.
+#include "host/linux/OffscreenRun.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "host/ScreenSaverView.h"
+#include "host/offscreen/OffscreenContext.h"
+#include "saver/GL.h"
+#include "saver/Misc.h"
+
+namespace {
+
+class COffscreenViewPlatform : public IViewPlatform {
+public:
+    COffscreenViewPlatform(int w, int h) : m_nWidth(w), m_nHeight(h) {}
+    bool CreateGLView() override { return m_Context.Create(m_nWidth, m_nHeight); }
+    void MakeCurrent() override { m_Context.MakeCurrent(); }
+    void ClearCurrent() override { COffscreenContext::ClearCurrent(); }
+    bool SetSwapInterval(int) override { return false; }
+    void FlushBuffer() override {}
+    void EndScreenSaver() override {}
+    COffscreenContext& Context() { return m_Context; }
+    const std::string& Error() const { return m_Context.Error(); }
+
+private:
+    COffscreenContext m_Context;
+    int m_nWidth, m_nHeight;
+};
+
+double WallNow() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+}  // namespace
+
+std::string OffscreenFramePath(const SCaptureOptions& options, int frame, int display, int displays) {
+    if (displays <= 1) return CaptureFramePath(options, frame);
+    char name[48];
+    snprintf(name, sizeof(name), "frame_%04d_display%d.png", frame, display + 1);
+    return (std::filesystem::path(options.sOutput) / name).string();
+}
+
+int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDisplay>& layoutIn,
+                 std::string* pError) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.sOutput, ec);
+    if (!std::filesystem::is_directory(options.sOutput)) {
+        *pError = "cannot create the output directory " + options.sOutput;
+        return 1;
+    }
+    std::vector<SDesktopDisplay> layout = layoutIn;
+    if (layout.empty()) layout.push_back({0, 0, options.nWidth, options.nHeight});
+    const SDesktopDisplay& primary = layout.front();
+
+    MiscSetSeedOverride(true, options.nSeed);
+    CaptureClockInstall();
+
+    std::vector<std::unique_ptr<HalcyraScreenSaverView>> views;
+    std::vector<COffscreenViewPlatform*> contexts;
+    for (const SDesktopDisplay& d : layout) {
+        const SHostFrame f = HostFrameFromDesktop(d.x, d.y, d.width, d.height, primary.x, primary.y,
+                                                  primary.height);
+        auto platform = std::make_unique<COffscreenViewPlatform>(d.width, d.height);
+        COffscreenViewPlatform* p = platform.get();
+        auto view = HalcyraScreenSaverView::initWithFrame(f.x, f.y, f.width, f.height, false,
+                                                          std::move(platform));
+        if (!view) {
+            *pError = "no offscreen OpenGL context";
+            views.clear();
+            CaptureClockRemove();
+            MiscSetSeedOverride(false, 0);
+            return 1;
+        }
+        view->setFrameSize(d.width, d.height);
+        contexts.push_back(p);
+        views.push_back(std::move(view));
+    }
+    for (auto& v : views) v->startAnimation();
+    CaptureStartSceneClock(options.dTime);
+
+    int status = 0;
+    double drawSeconds = 0.0;
+    for (int i = 0; i < options.nFrames && status == 0; ++i) {
+        CaptureClockStep();
+        for (size_t k = 0; k < views.size() && status == 0; ++k) {
+            const double t0 = WallNow();
+            views[k]->animateOneFrame();
+            glFinish();
+            drawSeconds += WallNow() - t0;
+            const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
+            if (!contexts[k]->Context().SavePng(path.c_str())) {
+                *pError = "cannot write " + path;
+                status = 1;
+            }
+        }
+    }
+    for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->stopAnimation();
+    views.clear();
+    CaptureClockRemove();
+    MiscSetSeedOverride(false, 0);
+    if (status == 0)
+        fprintf(stderr, "halcyra: %d frames of %zu display(s) in %s, %.1f ms of drawing per frame\n",
+                options.nFrames, layout.size(), options.sOutput.c_str(),
+                1000.0 * drawSeconds / options.nFrames);
+    return status;
+}

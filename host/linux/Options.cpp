@@ -1,0 +1,209 @@
+// Options.cpp - parsing the command line: GNU-style modes (--window 800x600) beside the
+// single-dash settings that xscreensaver users know (-volume 30, -no-sound, -root).
+#include "host/linux/Options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/sdl/ForeignWindow.h"
+
+namespace {
+
+bool ParseSize(const char* s, int* pW, int* pH) {
+    int w = 0, h = 0;
+    char extra = 0;
+    if (!s || sscanf(s, "%dx%d%c", &w, &h, &extra) != 2 || w < 1 || h < 1 || w > 16384 || h > 16384)
+        return false;
+    *pW = w;
+    *pH = h;
+    return true;
+}
+
+bool ParsePercent(const char* s, int* pOut) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(s, &end, 10);
+    if (errno || *end || v < 0 || v > 100) return false;
+    *pOut = (int)v;
+    return true;
+}
+
+bool SetMode(SHostCommandLine* line, SHostCommandLine::EMode mode, const std::string& opt,
+             std::string* pError) {
+    if (line->eMode != SHostCommandLine::AUTO && line->eMode != mode) {
+        *pError = "--" + opt + " cannot be combined with another mode";
+        return false;
+    }
+    line->eMode = mode;
+    return true;
+}
+
+}  // namespace
+
+const char* Usage() {
+    return "usage: halcyra [mode] [options]\n"
+           "modes:\n"
+           "  (none)               full screen on every display (offscreen when there is no display)\n"
+           "  --window [WxH]       one window on the desktop (default 1280x720)\n"
+           "  --preview [WxH]      the small preview: splash only, no music (default 296x184)\n"
+           "  --offscreen          draw without a window into PNG files, on a simulated clock:\n"
+           "      --frames N --size WxH --time T --seed S --output DIR\n"
+           "      --layout WxH+X+Y[,WxH+X+Y...]  several displays (desktop coordinates, the first is\n"
+           "                       the main one), one PNG per display and frame\n"
+           "  -root                draw into XSCREENSAVER_WINDOW, or the root window\n"
+           "  -window-id ID        draw into the X window ID (hex or decimal)\n"
+           "  --configure          the settings sheet\n"
+           "  --help, --version\n"
+           "settings for this run only (the stored ones stay):\n"
+           "  -volume N (0-100)  -sound  -no-sound  -captions  -no-captions  -photos  -no-photos\n"
+           "  -visits  -no-visits  -speed N (0-100)  -span  -same\n"
+           "other options:\n"
+           "  -fps                 draw the frame rate in a corner\n"
+           "  --pack PATH          the media pack (default: beside the program, then the data folder)\n";
+}
+
+bool ParseLayout(const char* text, std::vector<SDesktopDisplay>* pLayout) {
+    // X geometry, the offsets with their signs: 1920x1080+0+0,1280x1024-1280+0
+    std::vector<SDesktopDisplay> out;
+    const char* p = text;
+    auto number = [&p](bool sign, int* pOut) {
+        if (sign ? (*p != '+' && *p != '-') : !isdigit((unsigned char)*p)) return false;
+        char* end = nullptr;
+        errno = 0;
+        const long v = strtol(p, &end, 10);
+        if (errno || end == p || v < -100000 || v > 100000) return false;
+        *pOut = (int)v;
+        p = end;
+        return true;
+    };
+    while (true) {
+        SDesktopDisplay d;
+        if (!number(false, &d.width) || *p++ != 'x' || !number(false, &d.height) ||
+            !number(true, &d.x) || !number(true, &d.y))
+            return false;
+        if (d.width < 1 || d.height < 1 || d.width > 16384 || d.height > 16384) return false;
+        out.push_back(d);
+        if (*p == 0) break;
+        if (*p++ != ',') return false;
+    }
+    if (out.size() > 10) return false;
+    *pLayout = out;
+    return true;
+}
+
+bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::string* pError) {
+    SHostCommandLine& line = *pLine;
+    std::vector<const char*> capture = {"halcyra"};
+    bool bRoot = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-' || !arg[1]) {
+            *pError = std::string("unexpected argument '") + arg + "' (try --help)";
+            return false;
+        }
+        const std::string opt = arg + (arg[1] == '-' ? 2 : 1);
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto value = [&](const char** pValue) {
+            if (!next) {
+                *pError = "missing value after " + std::string(arg);
+                return false;
+            }
+            *pValue = next;
+            ++i;
+            return true;
+        };
+        const char* v = nullptr;
+        SRunOverrides& o = line.overrides;
+        if (opt == "help" || opt == "h") {
+            line.eMode = SHostCommandLine::HELP;
+            return true;
+        } else if (opt == "version") {
+            line.eMode = SHostCommandLine::VERSION;
+            return true;
+        } else if (opt == "window" || opt == "preview") {
+            if (!SetMode(&line, opt == "window" ? SHostCommandLine::WINDOW : SHostCommandLine::PREVIEW,
+                         opt, pError))
+                return false;
+            if (next && next[0] != '-') {
+                if (!ParseSize(next, &line.nWidth, &line.nHeight)) {
+                    *pError = std::string("bad size '") + next + "' for " + arg + ", expected WxH";
+                    return false;
+                }
+                line.bSizeGiven = true;
+                ++i;
+            }
+        } else if (opt == "offscreen") {
+            if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
+        } else if (opt == "frames" || opt == "size" || opt == "time" || opt == "seed" || opt == "output") {
+            if (!value(&v)) return false;
+            capture.push_back(argv[i - 1]);
+            capture.push_back(v);
+            if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
+        } else if (opt == "layout") {
+            if (!value(&v)) return false;
+            if (!ParseLayout(v, &line.layout)) {
+                *pError = std::string("bad --layout '") + v + "', expected WxH+X+Y[,WxH+X+Y...] (1 to 10)";
+                return false;
+            }
+            if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
+        } else if (opt == "pack") {
+            if (!value(&v)) return false;
+            line.sPack = v;
+        } else if (opt == "configure") {
+            if (!SetMode(&line, SHostCommandLine::CONFIGURE, opt, pError)) return false;
+        } else if (opt == "root") {
+            if (!SetMode(&line, SHostCommandLine::EMBED, opt, pError)) return false;
+            bRoot = true;
+        } else if (opt == "window-id") {
+            if (!value(&v)) return false;
+            if (!CForeignWindow::ParseWindowId(v, &line.nForeignWindow)) {
+                *pError = std::string("bad window id '") + v + "', expected hex (0x...) or decimal";
+                return false;
+            }
+            if (!SetMode(&line, SHostCommandLine::EMBED, opt, pError)) return false;
+        } else if (opt == "volume" || opt == "speed") {
+            if (!value(&v)) return false;
+            int n = 0;
+            if (!ParsePercent(v, &n)) {
+                *pError = std::string("bad ") + arg + " '" + v + "', expected 0 to 100";
+                return false;
+            }
+            (opt == "volume" ? o.nSoundVolume : o.nCameraSpeed) = n;
+        } else if (opt == "sound" || opt == "no-sound") {
+            o.bEnableSounds = opt == "sound";
+        } else if (opt == "captions" || opt == "no-captions") {
+            o.bShowTexts = opt == "captions";
+        } else if (opt == "photos" || opt == "no-photos") {
+            o.bShowPhotos = opt == "photos";
+        } else if (opt == "visits" || opt == "no-visits") {
+            o.bObserveSatellites = opt == "visits";
+        } else if (opt == "span" || opt == "same") {
+            o.bAllScreensSame = opt == "same";
+        } else if (opt == "fps") {
+            line.bFps = true;
+        } else {
+            *pError = std::string("unknown option '") + arg + "' (try --help)";
+            return false;
+        }
+    }
+
+    const char* xsw = getenv("XSCREENSAVER_WINDOW");
+    const bool haveXsw = xsw && *xsw;
+    if ((bRoot || line.eMode == SHostCommandLine::AUTO) && haveXsw && line.nForeignWindow == 0) {
+        if (!CForeignWindow::ParseWindowId(xsw, &line.nForeignWindow)) {
+            *pError = std::string("bad XSCREENSAVER_WINDOW '") + xsw + "', expected hex or decimal";
+            return false;
+        }
+        line.eMode = SHostCommandLine::EMBED;
+    }
+    if (line.eMode == SHostCommandLine::PREVIEW && !line.bSizeGiven) {
+        line.nWidth = 296;
+        line.nHeight = 184;
+    }
+    if (!ParseCaptureOptions((int)capture.size(), capture.data(), 1, &line.capture, pError)) return false;
+    return true;
+}

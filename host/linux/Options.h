@@ -1,0 +1,32 @@
+// Options.h - the command line of `halcyra`: which mode to run, its sizes, the offscreen capture,
+// the window a locker hands over, and the settings overridden for one run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/ScreenSaverView.h"
+#include "host/offscreen/Capture.h"
+
+struct SDesktopDisplay {
+    int x, y, width, height;  // desktop coordinates, y downwards
+};
+
+struct SHostCommandLine {
+    enum EMode { AUTO, FULL_SCREEN, WINDOW, PREVIEW, OFFSCREEN, EMBED, CONFIGURE, HELP, VERSION };
+    EMode eMode = AUTO;
+    int nWidth = 1280, nHeight = 720;  // --window
+    bool bSizeGiven = false;
+    unsigned long nForeignWindow = 0;  // EMBED: 0 is the root window
+    bool bFps = false;
+    std::string sPack;                 // --pack; empty: beside the program, then the data folder
+    SRunOverrides overrides;
+    SCaptureOptions capture;
+    std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
+};
+
+// Fills *pLine from argv. Options take one dash or two. False with a one-line reason on a bad
+// option or value. XSCREENSAVER_WINDOW (hex or decimal) is read for -root and when no mode is given.
+bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::string* pError);
+bool ParseLayout(const char* text, std::vector<SDesktopDisplay>* pLayout);
+const char* Usage();

@@ -1,0 +1,107 @@
+// ForeignWindow.cpp - watching a locker's window through Xlib: DestroyNotify and ConfigureNotify
+// arrive on our own connection, and a periodic attribute query catches a missed notice.
+#include "host/sdl/ForeignWindow.h"
+
+#include <X11/Xlib.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int g_nLastError = 0;
+
+int LenientHandler(Display*, XErrorEvent* event) {
+    g_nLastError = event->error_code;
+    return 0;
+}
+
+bool QuerySize(Display* dpy, Window w, int* pW, int* pH) {
+    XSync(dpy, False);
+    g_nLastError = 0;
+    XWindowAttributes attrs;
+    const Status ok = XGetWindowAttributes(dpy, w, &attrs);
+    XSync(dpy, False);
+    if (!ok || g_nLastError) return false;
+    *pW = attrs.width;
+    *pH = attrs.height;
+    return true;
+}
+
+}  // namespace
+
+void CForeignWindow::InstallLenientErrorHandler() { XSetErrorHandler(LenientHandler); }
+
+bool CForeignWindow::ParseWindowId(const char* text, unsigned long* pId) {
+    if (!text) return false;
+    while (isspace((unsigned char)*text)) ++text;
+    int base = 10;
+    const char* digits = text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        digits = text + 2;
+    } else {
+        for (const char* p = text; *p; ++p)
+            if (isxdigit((unsigned char)*p) && !isdigit((unsigned char)*p)) base = 16;
+    }
+    if (!*digits) return false;
+    for (const char* p = digits; *p; ++p)
+        if (!(base == 16 ? isxdigit((unsigned char)*p) : isdigit((unsigned char)*p))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = strtoull(digits, &end, base);
+    if (errno || *end || v == 0 || v > 0xffffffffULL) return false;
+    *pId = (unsigned long)v;
+    return true;
+}
+
+CForeignWindow::~CForeignWindow() {
+    if (m_pDisplay) XCloseDisplay((Display*)m_pDisplay);
+}
+
+bool CForeignWindow::Open(unsigned long id, std::string* pError) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        *pError = "cannot connect to the X display";
+        return false;
+    }
+    m_pDisplay = dpy;
+    InstallLenientErrorHandler();
+    m_nId = id ? id : DefaultRootWindow(dpy);
+    g_nLastError = 0;
+    XSelectInput(dpy, (Window)m_nId, StructureNotifyMask);
+    if (!QuerySize(dpy, (Window)m_nId, &m_nWidth, &m_nHeight)) {
+        *pError = "no X window 0x" + [](unsigned long v) {
+            char s[32];
+            snprintf(s, sizeof(s), "%lx", v);
+            return std::string(s);
+        }(m_nId);
+        return false;
+    }
+    return true;
+}
+
+bool CForeignWindow::Poll(int* pWidth, int* pHeight) {
+    Display* dpy = (Display*)m_pDisplay;
+    if (!dpy || m_bGone) return false;
+    while (XPending(dpy)) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == DestroyNotify && ev.xdestroywindow.window == (Window)m_nId) {
+            m_bGone = true;
+        } else if (ev.type == ConfigureNotify && ev.xconfigure.window == (Window)m_nId) {
+            m_nWidth = ev.xconfigure.width;
+            m_nHeight = ev.xconfigure.height;
+        }
+    }
+    // About once a second at 30 Hz: a notice can be lost if the window died before we selected.
+    if (!m_bGone && ++m_nPolls % 30 == 0 && !QuerySize(dpy, (Window)m_nId, &m_nWidth, &m_nHeight))
+        m_bGone = true;
+    if (m_bGone) return false;
+    *pWidth = m_nWidth;
+    *pHeight = m_nHeight;
+    return true;
+}

@@ -1,0 +1,293 @@
+// SdlHost.cpp - windows on every display (y-down desktop frames turned into the views' y-up
+// host frames, the primary display at (0, 0)), a window handed over by a locker, the 30 Hz tick
+// with its own pacing (swap interval 1 is refused under Xvfb), and the orderly end.
+#include "host/sdl/SdlHost.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/ScreenSaverView.h"
+#include "host/sdl/ForeignWindow.h"
+#include "host/sdl/FpsCounter.h"
+#include "host/sdl/SdlViewPlatform.h"
+#include "saver/PackReader.h"
+
+namespace {
+
+const double TICK = 1.0 / 30.0;
+// A locker's window that changed size is given a new view once it has kept its size this long.
+const double RESIZE_SETTLE = 0.3;
+
+volatile sig_atomic_t g_nSignal = 0;
+void OnSignal(int signal) { g_nSignal = signal; }
+
+struct SSlot {
+    std::unique_ptr<HalcyraScreenSaverView> view;
+    CSdlViewPlatform* platform = nullptr;  // owned by the view
+    CFpsCounter fps;
+    int nWidth = 0, nHeight = 0;  // the window's size, for y-up mouse positions
+};
+
+class CSdlHost {
+public:
+    explicit CSdlHost(const SSdlHostOptions& options) : m_Options(options) {}
+    int Run();
+
+private:
+    bool MakeWindows();
+    bool AddView(SDL_Window* window, double x, double y, int w, int h, int pixelW, int pixelH);
+    void HandleEvent(const SDL_Event& e);
+    void FollowForeignWindow();
+    void Tick();
+    void StopAll();
+    SSlot* SlotOf(Uint32 windowID);
+
+    SSdlHostOptions m_Options;
+    std::vector<std::unique_ptr<SSlot>> m_Slots;
+    CForeignWindow m_Foreign;
+    bool m_bEnd = false;
+    int m_nPendingW = 0, m_nPendingH = 0;
+    double m_dPendingSince = -1.0;
+};
+
+void InstallSignals() {
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: the pacing sleep wakes at once
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void SleepUntil(double when) {
+    const double left = when - SdlHostNow();
+    if (left <= 0 || g_nSignal) return;
+    timespec ts;
+    ts.tv_sec = (time_t)left;
+    ts.tv_nsec = (long)((left - (double)ts.tv_sec) * 1e9);
+    nanosleep(&ts, nullptr);  // a signal cuts it short
+}
+
+bool CSdlHost::AddView(SDL_Window* window, double x, double y, int w, int h, int pixelW, int pixelH) {
+    auto slot = std::make_unique<SSlot>();
+    auto platform = std::make_unique<CSdlViewPlatform>(window, &m_bEnd);
+    slot->platform = platform.get();
+    slot->view = HalcyraScreenSaverView::initWithFrame(x, y, w, h,
+        m_Options.eKind == SSdlHostOptions::PREVIEW, std::move(platform));
+    if (!slot->view) return false;
+    slot->nWidth = w;
+    slot->nHeight = h;
+    slot->view->setFrameSize(pixelW, pixelH);
+    if (m_Options.bFps) {
+        SSlot* s = slot.get();
+        slot->view->setOverlay([s] { s->fps.Draw(); });
+    }
+    m_Slots.push_back(std::move(slot));
+    return true;
+}
+
+bool CSdlHost::MakeWindows() {
+    const Uint32 gl = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (m_Options.eKind == SSdlHostOptions::EMBED) {
+        std::string error;
+        if (!m_Foreign.Open(m_Options.nForeignWindow, &error)) {
+            fprintf(stderr, "halcyra: %s\n", error.c_str());
+            return false;
+        }
+        int w = 0, h = 0;
+        m_Foreign.Poll(&w, &h);
+        SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.Id());
+        if (!window) {
+            fprintf(stderr, "halcyra: cannot use X window 0x%lx: %s\n", m_Foreign.Id(), SDL_GetError());
+            return false;
+        }
+        // SDL does not follow a foreign window's size: ours comes from the watcher.
+        return AddView(window, 0, 0, w, h, w, h);
+    }
+    if (m_Options.eKind != SSdlHostOptions::FULL_SCREEN) {
+        const int w = m_Options.nWidth, h = m_Options.nHeight;
+        SDL_Window* window = SDL_CreateWindow(
+            m_Options.eKind == SSdlHostOptions::PREVIEW ? "Halcyra preview" : "Halcyra",
+            SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, gl);
+        if (!window) {
+            fprintf(stderr, "halcyra: cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        int pw = w, ph = h;
+        SDL_GL_GetDrawableSize(window, &pw, &ph);
+        return AddView(window, 0, 0, w, h, pw, ph);
+    }
+
+    const int count = SDL_GetNumVideoDisplays();
+    if (count < 1) {
+        fprintf(stderr, "halcyra: no display: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_Rect primary;
+    SDL_GetDisplayBounds(0, &primary);
+    // Display 0 is the primary; its view is made, and later started, first.
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        SHostFrame f = HostFrameFromDesktop(b.x, b.y, b.w, b.h, primary.x, primary.y, primary.h);
+        SDL_Window* window = SDL_CreateWindow("Halcyra", b.x, b.y, b.w, b.h,
+                                              gl | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+        if (!window) {
+            fprintf(stderr, "halcyra: cannot open a window on display %d: %s\n", i, SDL_GetError());
+            continue;
+        }
+        int pw = b.w, ph = b.h;
+        SDL_GL_GetDrawableSize(window, &pw, &ph);
+        AddView(window, f.x, f.y, f.width, f.height, pw, ph);
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    return !m_Slots.empty();
+}
+
+SSlot* CSdlHost::SlotOf(Uint32 windowID) {
+    for (auto& s : m_Slots)
+        if (SDL_GetWindowID(s->platform->Window()) == windowID) return s.get();
+    return nullptr;
+}
+
+void CSdlHost::HandleEvent(const SDL_Event& e) {
+    const bool fullScreen = m_Options.eKind == SSdlHostOptions::FULL_SCREEN;
+    switch (e.type) {
+    case SDL_QUIT:
+        m_bEnd = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) m_bEnd = true;
+        break;
+    case SDL_KEYDOWN:
+        if (m_Options.eKind != SSdlHostOptions::EMBED) m_bEnd = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (fullScreen) m_bEnd = true;
+        break;
+    case SDL_MOUSEMOTION:
+        if (fullScreen) {
+            if (SSlot* s = SlotOf(e.motion.windowID))
+                s->view->mouseMoved(e.motion.x, (double)s->nHeight - e.motion.y);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CSdlHost::FollowForeignWindow() {
+    int w = 0, h = 0;
+    if (!m_Foreign.Poll(&w, &h)) {
+        m_bEnd = true;  // the locker destroyed its window
+        return;
+    }
+    SSlot* s = m_Slots.front().get();
+    if (w == s->nWidth && h == s->nHeight) {
+        m_dPendingSince = -1.0;
+        return;
+    }
+    const double now = SdlHostNow();
+    if (w != m_nPendingW || h != m_nPendingH || m_dPendingSince < 0) {
+        // The picture follows at once; the view is rebuilt, at its new shape, once it settles.
+        m_nPendingW = w;
+        m_nPendingH = h;
+        m_dPendingSince = now;
+        s->view->setFrameSize(w, h);
+        return;
+    }
+    if (now - m_dPendingSince < RESIZE_SETTLE || w < 1 || h < 1) return;
+    m_dPendingSince = -1.0;
+    s->view->stopAnimation();
+    m_Slots.clear();
+    SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.Id());
+    if (!window || !AddView(window, 0, 0, w, h, w, h)) {
+        m_bEnd = true;
+        return;
+    }
+    m_Slots.front()->view->startAnimation();
+}
+
+void CSdlHost::StopAll() {
+    // The main display's view is stopped last: it owns the scene's final clean-up.
+    for (auto it = m_Slots.rbegin(); it != m_Slots.rend(); ++it)
+        if ((*it)->view->isAnimating()) (*it)->view->stopAnimation();
+    m_Slots.clear();
+}
+
+void CSdlHost::Tick() {
+    for (auto& s : m_Slots) {
+        s->view->animateOneFrame();
+        if (m_Options.bFps) s->fps.Frame(SdlHostNow());
+    }
+}
+
+int CSdlHost::Run() {
+    if (!MakeWindows()) return 1;
+    for (auto& s : m_Slots) s->view->startAnimation();
+    const double firstFrame = SdlHostNow();
+
+    long frames = 0;
+    double next = SdlHostNow();
+    while (!m_bEnd && !g_nSignal) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) HandleEvent(e);
+        if (m_Options.eKind == SSdlHostOptions::EMBED) FollowForeignWindow();
+        if (m_bEnd || g_nSignal || m_Slots.empty()) break;
+        Tick();
+        ++frames;
+        next += TICK;
+        const double now = SdlHostNow();
+        if (now > next + TICK)
+            next = now;  // running late: carry on from now rather than rush to catch up
+        else
+            SleepUntil(next);
+    }
+    const double endTime = SdlHostNow();
+    StopAll();
+    if (m_Options.bFps && m_Options.dStartTime > 0) {
+        const double span = endTime - firstFrame;
+        fprintf(stderr, "halcyra: first frame %.0f ms after start; %ld ticks in %.1f s (%.1f per second)\n",
+                1000.0 * (firstFrame - m_Options.dStartTime), frames, span,
+                span > 0 ? frames / span : 0.0);
+    }
+    return 0;
+}
+
+}  // namespace
+
+double SdlHostNow() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+int RunSdlHost(const SSdlHostOptions& options) {
+    InstallSignals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // We are the screen saver: do not hold off the system's own blanking or a locker.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // With a full-screen window per display, focus moving between them must not minimise any.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (options.eKind == SSdlHostOptions::EMBED) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "halcyra: cannot start the video system: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11")) CForeignWindow::InstallLenientErrorHandler();
+    CSdlViewPlatform::SetPixelFormat();
+    int status;
+    {
+        CSdlHost host(options);
+        status = host.Run();
+    }
+    CPackReader::Done();
+    SDL_Quit();
+    return status;
+}

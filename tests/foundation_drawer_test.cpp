@@ -1,0 +1,247 @@
+// The saver shell, the drawer and the frame clock: the clock's smoothing and cap, the capability
+// rule, the case-insensitive texture registry, and what a preview or a failed drawer puts on a
+// real offscreen context.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AppConfig.h"
+#include "Drawer.h"
+#include "GL.h"
+#include "PackReader.h"
+#include "Screensaver.h"
+#include "host/offscreen/OffscreenContext.h"
+
+namespace {
+
+double g_fakeNow = 0.0;
+double FakeClock()
+{
+    return g_fakeNow;
+}
+
+// Runs the clock on simulated time for one test and puts the wall clock back afterwards.
+class SimulatedClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_fakeNow = 1000.0;
+        SetTimeSource(FakeClock);
+        g_Timer.Reset();
+    }
+    void TearDown() override
+    {
+        SetTimeSource(nullptr);
+        g_Timer.Reset();
+    }
+};
+
+TEST_F(SimulatedClock, SmoothsEachStepAndCapsAtATenthOfASecond)
+{
+    struct Step {
+        double raw, elapsed, time;
+    };
+    const Step steps[] = {
+        {0.02, 0.01, 0.01},
+        {0.02, 0.015, 0.025},
+        {1.5, 0.1, 0.125},    // 0.7575 capped
+        {0.02, 0.06, 0.185},  // smoothing goes on from the capped value
+    };
+    for (const Step& s : steps) {
+        g_fakeNow += s.raw;
+        g_Timer.Update();
+        EXPECT_NEAR(g_Timer.m_dElapsed, s.elapsed, 1e-12) << "after a step of " << s.raw;
+        EXPECT_NEAR(g_Timer.m_dTime, s.time, 1e-12);
+        EXPECT_EQ(g_Timer.m_dLastTime, g_fakeNow);
+    }
+}
+
+TEST_F(SimulatedClock, AClockSetBackIsSmoothedNotCapped)
+{
+    g_fakeNow += 0.04;
+    g_Timer.Update();  // elapsed 0.02
+    g_fakeNow -= 3.0;
+    g_Timer.Update();
+    EXPECT_NEAR(g_Timer.m_dElapsed, 0.01 - 1.5, 1e-12);
+    EXPECT_NEAR(g_Timer.m_dTime, 0.02 + 0.01 - 1.5, 1e-12);
+}
+
+TEST(FrameClock, DefaultsToTheWallClock)
+{
+    SetTimeSource(nullptr);
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    EXPECT_NEAR(GetTime(), tv.tv_sec + tv.tv_usec / 1e6, 1.0);
+}
+
+TEST(CheckCaps, VersionAndExtensionRule)
+{
+    const char* MT = "GL_ARB_multitexture GL_EXT_bgra";
+    struct Case {
+        const char* version;
+        const char* extensions;
+        bool pass;
+    };
+    const Case cases[] = {
+        {"1.2.1", MT, false},
+        {"1.2.1", "GL_ARB_multitexture GL_ARB_texture_env_combine", true},
+        {"1.2", "GL_ARB_multitexture GL_EXT_texture_env_combine", true},
+        {"1.2", "gl_arb_MULTITEXTURE gl_ext_TEXTURE_ENV_COMBINE", true},  // any letter case
+        {"1.3", MT, true},
+        {"2.0", MT, true},
+        {"4.5 (Compatibility Profile) Mesa 22.3.6", MT, true},
+        {"3", MT, true},  // no dot: counts as version 0.0, which is not 1.x
+        {nullptr, MT, true},
+        {"1.1", "GL_EXT_texture_env_combine", false},  // no multitexturing at all
+        {"4.5", "GL_ARB_texture_env_combine", false},
+        {"4.5", nullptr, false},
+        {"1.5", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDrawer::CheckCapsStrings(c.version, c.extensions), c.pass)
+            << (c.version ? c.version : "(null)") << " / " << (c.extensions ? c.extensions : "(null)");
+}
+
+TEST(CheckCaps, PassesOnTheOffscreenContext)
+{
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(8, 8)) << ctx.Error();
+    CDrawer drawer;
+    EXPECT_TRUE(drawer.CheckCaps());
+}
+
+TEST(TextureRegistry, FindsANameWhateverItsCaseWithoutLoading)
+{
+    // No pack is open: anything that reached the loader would come back as 0.
+    CDrawer drawer;
+    EXPECT_TRUE(drawer.RegisterTexture("Planet.JPG", 42, 1));
+    EXPECT_TRUE(drawer.RegisterTexture("planet.jpg", 7, 3));  // already there: changes nothing
+    EXPECT_TRUE(drawer.RegisterTexture("Moon.png", 43, 1));
+    EXPECT_EQ(drawer.LoadTexture("PLANET.jpg", false), 42u);
+    EXPECT_EQ(drawer.GetTexture("moon.PNG", true), 43u);
+    ASSERT_EQ(drawer.m_TextureNames.size(), 2u);
+    EXPECT_EQ(drawer.m_TextureFlags[0], 1);
+
+    // An entry that cannot be read is not registered, so it is looked for again next time.
+    EXPECT_EQ(drawer.LoadTexture("missing.png", true), 0u);
+    EXPECT_EQ(drawer.m_TextureNames.size(), 2u);
+}
+
+unsigned int PixelAt(const std::vector<unsigned char>& rgba, int width, int x, int y)
+{
+    const unsigned char* p = &rgba[((size_t)y * width + x) * 4];
+    return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
+}
+
+SRenderInfo Display(int id, bool main, bool preview, SRect rc)
+{
+    SRenderInfo info;
+    info.bMainScreen = main;
+    info.bPreview = preview;
+    info.rcScreen = rc;
+    info.nRenderID = id;
+    info.pScreenBuf = nullptr;
+    return info;
+}
+
+TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
+{
+    const int W = 200, H = 100;
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(W, H)) << ctx.Error();
+    const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
+    const bool havePack = CPackReader::Init(pack.c_str());
+
+    // A scene that has used up its ten units refuses this display, so the drawer's Init fails.
+    CScreensaver* pSaver = CScreensaver::Instance();
+    pSaver->m_nNumRenders = CD3DScreensaver::MAX_RENDER_UNITS;
+    CDrawer drawer;
+    const SRenderInfo info = Display(77, false, false, {0, 0, W, H});
+    EXPECT_FALSE(drawer.Init(&info));
+    EXPECT_FALSE(drawer.m_bInitialized);
+    drawer.Draw();
+    drawer.Draw();
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(ctx.ReadPixels(&rgba));
+    ASSERT_TRUE(ctx.SavePng((std::string(HALCYRA_BINARY_DIR) + "/foundation_error_screen.png").c_str()));
+
+    // The image sits in x 0.2..0.8 and y 0.3..0.7 of the view; the rest is cleared to black.
+    EXPECT_EQ(PixelAt(rgba, W, 2, 2), 0x000000FFu);
+    EXPECT_EQ(PixelAt(rgba, W, W - 3, H - 3), 0x000000FFu);
+    EXPECT_EQ(PixelAt(rgba, W, W * 15 / 100, H / 2), 0x000000FFu);
+    EXPECT_EQ(PixelAt(rgba, W, W / 2, H * 25 / 100), 0x000000FFu);
+    if (!drawer.m_TextureNames.empty()) {
+        // The pack has the image: loaded once, then served from the registry.
+        EXPECT_TRUE(havePack);
+        EXPECT_EQ(drawer.m_TextureNames.size(), 1u);
+        EXPECT_NE(drawer.m_TextureIDs[0], 0u);
+        EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0x000000FFu);
+    } else {
+        // No image: a plain white quad, and the missing entry is asked for again every frame.
+        EXPECT_EQ(PixelAt(rgba, W, W / 2, H / 2), 0xFFFFFFFFu);
+        EXPECT_EQ(PixelAt(rgba, W, W * 21 / 100, H * 31 / 100), 0xFFFFFFFFu);
+        EXPECT_EQ(PixelAt(rgba, W, W * 79 / 100, H * 69 / 100), 0xFFFFFFFFu);
+    }
+    // The drawer never got a unit: its Done leaves the scene alone.
+    drawer.Done();
+    EXPECT_EQ(pSaver->m_nNumDeletedRenders, 0);
+    pSaver->m_nNumRenders = 0;
+    CScreensaver::ReleaseSaver();
+    CPackReader::Done();
+}
+
+TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
+{
+    const int W = 64, H = 40;
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(W, H)) << ctx.Error();
+    g_fakeNow = 50.0;
+    SetTimeSource(FakeClock);
+    g_Timer.Reset();
+
+    // A full-screen display is running: one live unit.
+    CScreensaver* pSaver = CScreensaver::Instance();
+    pSaver->m_nNumRenders = 1;
+    pSaver->m_RenderUnits[0] = Display(5, true, false, {0, 0, 1920, 1080});
+
+    SAppConfig::GetInstance()->m_bPreview = true;
+    CScreenSaver shell;
+    const SRenderInfo info = Display(6, true, true, {0, 0, W, H});
+    EXPECT_TRUE(shell.Init(&info));
+    ASSERT_NE(shell.m_pDrawer, nullptr);
+    EXPECT_TRUE(shell.m_pDrawer->m_bInitialized);
+    g_fakeNow += 0.04;
+    shell.Draw();
+    EXPECT_NEAR(g_Timer.m_dElapsed, 0.02, 1e-12) << "the preview advances the clock";
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(ctx.ReadPixels(&rgba));
+    // Without a splash image the whole view is the plain quad.
+    EXPECT_EQ(PixelAt(rgba, W, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(rgba, W, W - 1, H - 1), 0xFFFFFFFFu);
+    shell.Done();
+    EXPECT_EQ(shell.m_pDrawer, nullptr);
+
+    EXPECT_EQ(CScreensaver::pInstance, pSaver);
+    EXPECT_EQ(pSaver->m_nNumRenders, 1);
+    EXPECT_EQ(pSaver->m_nNumDeletedRenders, 0);
+    EXPECT_EQ(pSaver->m_RenderUnits[0].nRenderID, 5);
+
+    pSaver->m_nNumRenders = 0;
+    CScreensaver::ReleaseSaver();
+    SAppConfig::GetInstance()->SetDefaults();
+    SetTimeSource(nullptr);
+}
+
+TEST(DrawerDeathTest, ANullRenderDescriptionIsAProgrammingError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CDrawer drawer;
+    EXPECT_DEATH(drawer.Init(nullptr), "\"pRenderInfo\" in saver/Drawer\\.cpp:");
+    CScreenSaver shell;
+    EXPECT_DEATH(shell.Init(nullptr), "\"pRenderInfo\" in saver/Drawer\\.cpp:");
+}
+
+}  // namespace

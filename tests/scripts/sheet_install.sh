@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# sheet_install.sh BUILD SOURCE - an installed tree (DESTDIR) holds every file with its uninstall
+# list; the xscreensaver XML parses and names only options the program accepts, the seven
+# settings among them; the desktop entry and man page are sound; the installed program shows
+# its sheet, a key press changes a setting, and the close button stores it.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+xvfb=
+cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$tmp"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# GTK keeps caches for the life of the process; the sanitizer build must not call them leaks.
+export ASAN_OPTIONS=detect_leaks=0
+
+DESTDIR=$tmp/root cmake --install "$build" --prefix /usr >"$tmp/install.log"
+usr=$tmp/root/usr
+halcyra=$usr/bin/halcyra
+
+# Every file, where xscreensaver and the lockers look for it.
+module=$(find "$usr/lib" -name libhalcyra-sheet.so | head -n 1)
+[ -n "$module" ] || fail "no sheet module under $usr/lib"
+for f in bin/halcyra libexec/xscreensaver/halcyra share/halcyra/media.dat \
+         share/halcyra/ConfigureSheet.ui share/xscreensaver/config/halcyra.xml \
+         share/applications/screensavers/halcyra.desktop share/man/man6/halcyra.6; do
+  [ -f "$usr/$f" ] || fail "missing $f"
+done
+[ "$(readlink -f "$usr/libexec/xscreensaver/halcyra")" = "$(readlink -f "$halcyra")" ] ||
+  fail "the hack is not the program"
+[ -x "$usr/libexec/xscreensaver/halcyra" ] || fail "the hack is not executable"
+# The uninstall list names every installed file, the link included.
+manifest=$build/install_manifest.txt
+[ -f "$manifest" ] || fail "no install_manifest.txt"
+while read -r f; do
+  [ -e "$tmp/root$f" ] || [ -L "$tmp/root$f" ] || fail "manifest lists $f, which is not installed"
+done <"$manifest"
+(cd "$tmp/root" && find . ! -type d | sed 's/^\.//') | sort >"$tmp/installed"
+sort "$manifest" >"$tmp/listed"
+diff -u "$tmp/listed" "$tmp/installed" >&2 || fail "installed files missing from the manifest"
+
+# The XML: well formed, a screensaver element, and every option it passes accepted by the program.
+xml=$usr/share/xscreensaver/config/halcyra.xml
+xmllint --noout "$xml" || fail "halcyra.xml does not parse"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$xml")" = halcyra ] || fail "screensaver name"
+xmllint --xpath '//@arg | //@arg-set | //@arg-unset' "$xml" |
+  grep -o '"[^"]*"' | tr -d '"' >"$tmp/args"
+sed 's/ .*//' "$tmp/args" | sort -u >"$tmp/options"
+expected=$(printf '%s\n' -fps -no-captions -no-photos -no-sound -no-visits -root -same -span -speed -volume | sort)
+[ "$(cat "$tmp/options")" = "$expected" ] ||
+  fail "halcyra.xml options: $(tr '\n' ' ' <"$tmp/options"), expected: $(echo $expected)"
+"$halcyra" --help >"$tmp/help" 2>&1 || fail "halcyra --help failed"
+"$halcyra" -no-such-option --version >/dev/null 2>&1 && fail "an unknown option was accepted"
+while read -r arg; do
+  # Sliders pass their value where the % stands; the ends of the range must be accepted too.
+  for value in 0 50 100; do
+    # shellcheck disable=SC2086
+    "$halcyra" ${arg//%/$value} --version >/dev/null 2>"$tmp/err" ||
+      fail "halcyra rejects '${arg//%/$value}' from halcyra.xml: $(cat "$tmp/err")"
+  done
+  grep -qE -- "(^|[[:space:]])${arg%% *}([[:space:]]|$)" "$tmp/help" ||
+    fail "halcyra --help does not list ${arg%% *}"
+done <"$tmp/args"
+
+# The desktop entry: a screen saver that runs the program into the locker's window.
+desktop=$usr/share/applications/screensavers/halcyra.desktop
+grep -qx '\[Desktop Entry\]' "$desktop" || fail "desktop entry header"
+grep -qx 'Type=Application' "$desktop" || fail "desktop entry type"
+grep -qE '^Categories=(.*;)?Screensaver;' "$desktop" || fail "desktop entry category"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ "${exec_line%% *}" = halcyra ] || fail "desktop entry runs '$exec_line'"
+# shellcheck disable=SC2086
+"$halcyra" ${exec_line#halcyra} --version >/dev/null 2>&1 || fail "halcyra rejects '$exec_line'"
+
+# The man page: no groff warnings, paths filled in, every option documented.
+man=$usr/share/man/man6/halcyra.6
+warnings=$(groff -man -ww -z -Tutf8 "$man" 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+grep -q '@' "$man" && fail "unfilled placeholder in the man page"
+groff -man -Tutf8 -P-cbou "$man" 2>/dev/null | sed 's/‐/-/g' >"$tmp/man.txt"
+while read -r option; do
+  grep -qF -- "$option" "$tmp/man.txt" || fail "the man page does not document $option"
+done <"$tmp/options"
+grep -qF -- '--configure' "$tmp/man.txt" || fail "the man page does not document --configure"
+
+# The installed program's sheet, on a private X server, driven by keys as a user would.
+mkdir -p "$tmp/home" "$tmp/config"
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r _ xvfb <&3
+read -r -t 20 display <&3 || fail "Xvfb did not start"
+export DISPLAY=:$display HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config NO_AT_BRIDGE=1
+store=$tmp/config/halcyra/halcyra.conf
+
+env -u DISPLAY "$halcyra" --configure >/dev/null 2>"$tmp/err" && fail "--configure without a display succeeded"
+grep -q 'display' "$tmp/err" || fail "no display: '$(cat "$tmp/err")'"
+HALCYRA_SHEET_MODULE=$tmp/none.so "$halcyra" --configure 2>"$tmp/err" && fail "--configure without its module succeeded"
+grep -q 'not installed' "$tmp/err" || fail "no module: '$(cat "$tmp/err")'"
+
+"$halcyra" --configure 2>"$tmp/sheet.err" &
+sheet=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halcyra Settings$' | head -n 1) ||
+  fail "the sheet did not appear: $(cat "$tmp/sheet.err")"
+[ -f "$store" ] && fail "opening the sheet stored something"
+xdotool windowfocus --sync "$wid"
+xdotool key --clearmodifiers alt+p   # the sounds box, by its mnemonic
+xdotool key --clearmodifiers alt+v   # the camera visits
+xdotool key --clearmodifiers Return  # the close button has the focus
+timeout 20 tail --pid="$sheet" -f /dev/null || fail "the sheet did not close"
+wait "$sheet" || fail "halcyra --configure exited with $?: $(cat "$tmp/sheet.err")"
+for kv in SoundVolume=50 EnableSounds=0 ShowTexts=1 ShowPhotos=1 ObserveSatellites=0 \
+          AllScreensSame=0 CameraSpeed=50; do
+  grep -qx "$kv" "$store" || fail "the store lacks $kv: $(cat "$store")"
+done
+echo "installed tree, XML, desktop entry, man page and sheet: ok"
