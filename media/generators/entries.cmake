@@ -1,2 +1,7 @@
 # The entries halcyra-mediagen renders (the text entries and the music come from elsewhere).
-set(HALCYRA_GENERATED_ENTRIES)
+set(HALCYRA_GENERATED_ENTRIES
+  Halcyra.jpg Venus2n.jpg VenusSpec.jpg Clouds.png
+  Moon.jpg Satellite01.mdl Planet.mdl
+  FontText.jpg Font.jpg Noise.png Lines.png Border.png Atmosphere.tga Glow.jpg
+  Stars.jpg Sun.png f1.jpg f2.jpg f3.jpg f4.jpg f5.jpg f6.jpg f7.jpg f8.jpg
+)

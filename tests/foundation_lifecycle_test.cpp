@@ -1,0 +1,106 @@
+// Two displays through their shells on real offscreen contexts: the main one sets the scene up
+// and advances the clock once per frame, the other only draws; stopping the other first leaves
+// the main one drawing, and the last stop tears the scene and the camera down.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AppConfig.h"
+#include "Camera.h"
+#include "Drawer.h"
+#include "PackReader.h"
+#include "Screensaver.h"
+#include "host/offscreen/OffscreenContext.h"
+
+namespace {
+
+double g_now = 0.0;
+double Clock()
+{
+    return g_now;
+}
+
+SRenderInfo Display(int id, bool main, SRect rc)
+{
+    SRenderInfo info;
+    info.bMainScreen = main;
+    info.bPreview = false;
+    info.rcScreen = rc;
+    info.nRenderID = id;
+    info.pScreenBuf = nullptr;
+    return info;
+}
+
+TEST(Lifecycle, TwoDisplaysStartDrawAndStop)
+{
+    const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
+    if (!CPackReader::Init(pack.c_str()) || !CPackReader::LoadData("Planet.mdl") ||
+        !CPackReader::LoadData("Layers.txt")) {
+        CPackReader::Done();
+        GTEST_SKIP() << "needs the built media pack with its meshes and layers: " << pack;
+    }
+    SAppConfig::GetInstance()->SetDefaults();
+    SAppConfig::GetInstance()->m_bEnableSounds = 0;
+    g_now = 500.0;
+    SetTimeSource(Clock);
+
+    COffscreenContext ctxMain, ctxSide;
+    ASSERT_TRUE(ctxMain.Create(64, 48)) << ctxMain.Error();
+    ASSERT_TRUE(ctxSide.Create(64, 48)) << ctxSide.Error();
+    const SRenderInfo main = Display(1, true, {0, 0, 64, 48});
+    const SRenderInfo side = Display(2, false, {0, 64, 128, 48});
+    CScreenSaver shellMain, shellSide;
+
+    ctxMain.MakeCurrent();
+    ASSERT_TRUE(shellMain.Init(&main));
+    ASSERT_TRUE(shellMain.m_pDrawer->m_bInitialized) << "the main display's start failed";
+    CScreensaver* pSaver = CScreensaver::pInstance;
+    ASSERT_NE(pSaver, nullptr);
+    ctxSide.MakeCurrent();
+    ASSERT_TRUE(shellSide.Init(&side));
+    ASSERT_TRUE(shellSide.m_pDrawer->m_bInitialized);
+    EXPECT_EQ(CScreensaver::pInstance, pSaver) << "the second display joins the same scene";
+    EXPECT_EQ(pSaver->m_nNumRenders, 2);
+    EXPECT_EQ(pSaver->m_rcTotal.right, 128);
+
+    // The side display's frames do not advance the clock or the scene.
+    for (int frame = 0; frame < 3; frame++) {
+        g_now += 0.04;
+        ctxMain.MakeCurrent();
+        shellMain.Draw();
+        ctxSide.MakeCurrent();
+        shellSide.Draw();
+    }
+    EXPECT_NEAR(g_Timer.m_dTime, 0.02 + 0.03 + 0.035, 1e-9);
+    EXPECT_EQ(pSaver->m_fTime, (float)g_Timer.m_dTime);
+
+    // Stopping the side display first leaves the main one drawing the scene.
+    ctxSide.MakeCurrent();
+    shellSide.Done();
+    EXPECT_EQ(CScreensaver::pInstance, pSaver);
+    EXPECT_EQ(pSaver->m_nNumDeletedRenders, 1);
+    g_now += 0.04;
+    ctxMain.MakeCurrent();
+    shellMain.Draw();
+    EXPECT_TRUE(shellMain.m_pDrawer->m_bInitialized);
+
+    // The last stop runs the final clean-up and deletes the scene and the camera.
+    shellMain.Done();
+    EXPECT_EQ(CScreensaver::pInstance, nullptr);
+    EXPECT_EQ(CCameraWrapper::pInstance, nullptr);
+    EXPECT_EQ(g_pSys, nullptr) << "no pointer to a deleted drawer is left behind";
+
+    // The next start builds everything anew, with a fresh clock.
+    ASSERT_TRUE(shellMain.Init(&main));
+    EXPECT_TRUE(shellMain.m_pDrawer->m_bInitialized);
+    EXPECT_EQ(g_Timer.m_dTime, 0.0);
+    EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, 1);
+    shellMain.Done();
+    EXPECT_EQ(CScreensaver::pInstance, nullptr);
+
+    SetTimeSource(nullptr);
+    SAppConfig::GetInstance()->SetDefaults();
+    CPackReader::Done();
+}
+
+}  // namespace
