@@ -1,14 +1,355 @@
-// Textures.cpp - pack entries into OpenGL textures: decoding, power-of-two scaling, the mipmap
-// chain and the texture state, plus the scene's lookup with its ".dds" fallback.
+// Textures.cpp - pack entries into OpenGL textures: decoding (stb_image, plus a small reader for
+// DDS), power-of-two scaling, a full mipmap chain and the texture state, and the scene's lookup
+// with its ".dds" fallback. The cache is the drawer's registry; nothing is kept here.
 #include "Misc.h"
 
-bool BindImage(const char*, unsigned int* pTexture, bool, int) {
-    if (pTexture) *pTexture = 0;
-    return false;
+#include "Assert.h"
+#include "Drawer.h"
+#include "GL.h"
+#include "PackReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The decoder is private to this file, with exactly the formats the pack may hold.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PSD
+#define STBI_ONLY_HDR
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#include <stb_image.h>
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+// A decoded picture, top row first, 8 bits per channel.
+struct SImage {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<unsigned char> pixels;
+};
+
+uint32_t Le32(const unsigned char* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-int MiscGetTexture(const char*, unsigned int* pTexture) {
-    if (pTexture) *pTexture = 0;
+// DDS: the first level of a 2D texture, DXT1/3/5 or uncompressed RGB(A) and luminance(+alpha).
+// Cube maps, volumes and DX10 headers are not ours.
+namespace dds {
+
+const uint32_t DDPF_ALPHAPIXELS = 0x1;
+const uint32_t DDPF_FOURCC = 0x4;
+const uint32_t DDPF_RGB = 0x40;
+const uint32_t DDPF_LUMINANCE = 0x20000;
+const uint32_t DDSCAPS2_CUBEMAP = 0x200;
+const uint32_t DDSCAPS2_VOLUME = 0x200000;
+const size_t HEADER_BYTES = 128;  // "DDS " and the 124-byte header
+const uint32_t MAX_SIDE = 1u << 16;
+
+void Colour565(uint16_t c, unsigned char* rgb) {
+    int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    rgb[0] = (unsigned char)(r << 3 | r >> 2);
+    rgb[1] = (unsigned char)(g << 2 | g >> 4);
+    rgb[2] = (unsigned char)(b << 3 | b >> 2);
+}
+
+// One 4x4 colour block into 16 RGBA texels; DXT1 has its three-colour mode with transparency.
+void ColourBlock(const unsigned char* b, bool dxt1, unsigned char out[16][4]) {
+    uint16_t c0 = (uint16_t)(b[0] | b[1] << 8), c1 = (uint16_t)(b[2] | b[3] << 8);
+    unsigned char palette[4][4];
+    Colour565(c0, palette[0]);
+    Colour565(c1, palette[1]);
+    for (int i = 0; i < 4; ++i)
+        palette[i][3] = 255;
+    for (int k = 0; k < 3; ++k) {
+        if (!dxt1 || c0 > c1) {
+            palette[2][k] = (unsigned char)((2 * palette[0][k] + palette[1][k]) / 3);
+            palette[3][k] = (unsigned char)((palette[0][k] + 2 * palette[1][k]) / 3);
+        } else {
+            palette[2][k] = (unsigned char)((palette[0][k] + palette[1][k]) / 2);
+            palette[3][k] = 0;
+        }
+    }
+    if (dxt1 && c0 <= c1)
+        palette[3][3] = 0;
+    uint32_t bits = Le32(b + 4);
+    for (int i = 0; i < 16; ++i)
+        memcpy(out[i], palette[(bits >> (2 * i)) & 3], 4);
+}
+
+void AlphaBlockDxt5(const unsigned char* b, unsigned char out[16][4]) {
+    int a[8];
+    a[0] = b[0];
+    a[1] = b[1];
+    if (a[0] > a[1]) {
+        for (int i = 1; i < 7; ++i)
+            a[i + 1] = ((7 - i) * a[0] + i * a[1]) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i)
+            a[i + 1] = ((5 - i) * a[0] + i * a[1]) / 5;
+        a[6] = 0;
+        a[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i)
+        bits |= (uint64_t)b[2 + i] << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        out[i][3] = (unsigned char)a[(bits >> (3 * i)) & 7];
+}
+
+int MaskShift(uint32_t mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+unsigned char Channel(uint32_t pixel, uint32_t mask) {
+    if (!mask)
+        return 255;
+    int shift = MaskShift(mask);
+    uint32_t max = mask >> shift;
+    return (unsigned char)((uint64_t)((pixel & mask) >> shift) * 255 / max);
+}
+
+bool Decode(const unsigned char* p, size_t size, SImage* image) {
+    if (size < HEADER_BYTES || memcmp(p, "DDS ", 4) != 0 || Le32(p + 4) != 124)
+        return false;
+    const uint32_t height = Le32(p + 12), width = Le32(p + 16);
+    const uint32_t pfFlags = Le32(p + 80), bitCount = Le32(p + 88);
+    const uint32_t masks[4] = {Le32(p + 92), Le32(p + 96), Le32(p + 100), Le32(p + 104)};
+    const uint32_t caps2 = Le32(p + 112);
+    if (!width || !height || width > MAX_SIDE || height > MAX_SIDE ||
+        (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)))
+        return false;
+    const unsigned char* data = p + HEADER_BYTES;
+    const size_t available = size - HEADER_BYTES;
+
+    if (pfFlags & DDPF_FOURCC) {
+        const unsigned char* fourcc = p + 84;
+        int family = !memcmp(fourcc, "DXT1", 4) ? 1 : !memcmp(fourcc, "DXT3", 4) ? 3
+                     : !memcmp(fourcc, "DXT5", 4) ? 5 : 0;
+        if (!family)
+            return false;
+        const size_t blockBytes = family == 1 ? 8 : 16;
+        const size_t bx = (width + 3) / 4, by = (height + 3) / 4;
+        if (bx * by * blockBytes > available)
+            return false;
+        image->width = (int)width;
+        image->height = (int)height;
+        image->channels = family == 1 ? 3 : 4;
+        image->pixels.assign((size_t)width * height * image->channels, 0);
+        for (size_t y = 0; y < by; ++y) {
+            for (size_t x = 0; x < bx; ++x) {
+                const unsigned char* block = data + (y * bx + x) * blockBytes;
+                unsigned char texels[16][4];
+                ColourBlock(block + (family == 1 ? 0 : 8), family == 1, texels);
+                if (family == 3) {
+                    for (int i = 0; i < 16; ++i) {
+                        int a = (block[i / 2] >> (4 * (i & 1))) & 15;
+                        texels[i][3] = (unsigned char)(a * 17);
+                    }
+                } else if (family == 5) {
+                    AlphaBlockDxt5(block, texels);
+                }
+                for (int i = 0; i < 16; ++i) {
+                    size_t px = x * 4 + (size_t)(i & 3), py = y * 4 + (size_t)(i >> 2);
+                    if (px >= width || py >= height)
+                        continue;
+                    memcpy(&image->pixels[(py * width + px) * image->channels], texels[i],
+                           (size_t)image->channels);
+                }
+            }
+        }
+        return true;
+    }
+
+    const bool rgb = pfFlags & DDPF_RGB, luminance = pfFlags & DDPF_LUMINANCE;
+    const bool alpha = (pfFlags & DDPF_ALPHAPIXELS) && masks[3];
+    if ((!rgb && !luminance) || (bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+                                 bitCount != 32))
+        return false;
+    const size_t bytesPerPixel = bitCount / 8;
+    if ((size_t)width * height * bytesPerPixel > available)
+        return false;
+    image->width = (int)width;
+    image->height = (int)height;
+    image->channels = (rgb ? 3 : 1) + (alpha ? 1 : 0);
+    image->pixels.resize((size_t)width * height * image->channels);
+    unsigned char* out = image->pixels.data();
+    for (size_t i = 0; i < (size_t)width * height; ++i) {
+        uint32_t pixel = 0;
+        for (size_t k = 0; k < bytesPerPixel; ++k)
+            pixel |= (uint32_t)data[i * bytesPerPixel + k] << (8 * k);
+        *out++ = Channel(pixel, masks[0]);
+        if (rgb) {
+            *out++ = Channel(pixel, masks[1]);
+            *out++ = Channel(pixel, masks[2]);
+        }
+        if (alpha)
+            *out++ = Channel(pixel, masks[3]);
+    }
+    return true;
+}
+
+}  // namespace dds
+
+// JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes.
+bool Decode(const unsigned char* bytes, int size, SImage* image) {
+    if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
+        return dds::Decode(bytes, (size_t)size, image);
+    int w = 0, h = 0, n = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels(
+        stbi_load_from_memory(bytes, size, &w, &h, &n, 0), stbi_image_free);
+    if (!pixels || w <= 0 || h <= 0 || n < 1 || n > 4)
+        return false;
+    image->width = w;
+    image->height = h;
+    image->channels = n;
+    image->pixels.assign(pixels.get(), pixels.get() + (size_t)w * h * n);
+    return true;
+}
+
+int NextPowerOfTwo(int n) {
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// Up to the next power of two on each axis, then down to what the context accepts.
+bool ScaleForUpload(SImage* image, int maxSize) {
+    int w = NextPowerOfTwo(image->width), h = NextPowerOfTwo(image->height);
+    while (w > maxSize)
+        w /= 2;
+    while (h > maxSize)
+        h /= 2;
+    if (w == image->width && h == image->height)
+        return true;
+    std::vector<unsigned char> scaled((size_t)w * h * image->channels);
+    // Bilinear where an axis grows, an average where it shrinks.
+    stbir_filter fx = w > image->width ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_BOX;
+    stbir_filter fy = h > image->height ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_BOX;
+    if (!stbir_resize(image->pixels.data(), image->width, image->height, 0, scaled.data(), w, h, 0,
+                      STBIR_TYPE_UINT8, image->channels, STBIR_ALPHA_CHANNEL_NONE, 0,
+                      STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, fx, fy, STBIR_COLORSPACE_LINEAR,
+                      nullptr))
+        return false;
+    image->width = w;
+    image->height = h;
+    image->pixels.swap(scaled);
+    return true;
+}
+
+// The next level: each texel the average of the 2x2 (or 2x1) texels above it.
+SImage HalfSize(const SImage& src) {
+    SImage dst;
+    dst.width = src.width > 1 ? src.width / 2 : 1;
+    dst.height = src.height > 1 ? src.height / 2 : 1;
+    dst.channels = src.channels;
+    dst.pixels.resize((size_t)dst.width * dst.height * dst.channels);
+    const int sx = src.width > 1 ? 2 : 1, sy = src.height > 1 ? 2 : 1;
+    const int c = src.channels;
+    for (int y = 0; y < dst.height; ++y) {
+        for (int x = 0; x < dst.width; ++x) {
+            for (int k = 0; k < c; ++k) {
+                int sum = 0;
+                for (int dy = 0; dy < sy; ++dy)
+                    for (int dx = 0; dx < sx; ++dx)
+                        sum += src.pixels[((size_t)(y * sy + dy) * src.width + x * sx + dx) * c + k];
+                int count = sx * sy;
+                dst.pixels[((size_t)y * dst.width + x) * c + k] =
+                    (unsigned char)((sum + count / 2) / count);
+            }
+        }
+    }
+    return dst;
+}
+
+// A new texture with the whole chain down to 1x1; 0 when nothing could be made.
+unsigned int Upload(SImage image) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize < 1 || !ScaleForUpload(&image, maxSize))
+        return 0;
+    static const GLenum FORMATS[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+    const GLenum format = FORMATS[image.channels - 1];
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (!texture)
+        return 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Rows of 1-, 2- and 3-channel levels are not 4-byte aligned.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int level = 0;; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, (GLint)format, image.width, image.height, 0, format,
+                     GL_UNSIGNED_BYTE, image.pixels.data());
+        if (image.width == 1 && image.height == 1)
+            break;
+        image = HalfSize(image);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    return texture;
+}
+
+}  // namespace
+
+bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
+    *pTexture = 0;
+    std::unique_ptr<IData> data = CPackReader::LoadData(name);
+    if (!data)
+        return false;
+
+    SImage image;
+    if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image))
+        *pTexture = Upload(std::move(image));
+
+    // With no texture this sets up the default one, as the drawer expects.
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, *pTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, nWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, nWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    bMipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return true;
+}
+
+int MiscGetTexture(const char* name, unsigned int* pTexture) {
+    HALCYRA_ASSERT(pTexture);
+    HALCYRA_ASSERT(g_pSys);
+    *pTexture = g_pSys->GetTexture(name, true);
+    if (*pTexture)
+        return 1;
+    // The last three characters become "dds", dot or no dot.
+    std::string fallback = name;
+    if (fallback.size() < 3)
+        return 1;
+    fallback.replace(fallback.size() - 3, 3, "dds");
+    *pTexture = g_pSys->GetTexture(fallback.c_str(), true);
     return 1;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Assert.h"
+
 D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& b) const
 {
     D3DXMATRIX r;
@@ -106,6 +108,7 @@ D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3D
                              const D3DXMATRIX* pProjection, const D3DXMATRIX* pView,
                              const D3DXMATRIX* pWorld)
 {
+    HALCYRA_ASSERT(pProjection && pView && pWorld);
     const D3DXMATRIX m = *pWorld * *pView * *pProjection;
     D3DXVECTOR3 p;
     D3DXVec3TransformCoord(&p, pV, &m);
@@ -147,6 +150,8 @@ float D3DXMatrixDeterminant(const D3DXMATRIX* pM)
 
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* pOut, float* pDeterminant, const D3DXMATRIX* pM)
 {
+    // The entries are written while rows of M are still read: in place would corrupt them.
+    HALCYRA_ASSERT(pOut != pM);
     const float det = D3DXMatrixDeterminant(pM);
     if (det == 0.0f)
         return nullptr;

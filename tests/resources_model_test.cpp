@@ -412,6 +412,9 @@ TEST(ModelTest, HeaderAndSize) {
     EXPECT_FALSE(m.LoadFromMemory(&byte, -5));
     EXPECT_EQ(3, m.GetNumVertices());
 
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(m.LoadFromMemory(nullptr, 10), "mem != NULL");
+
     std::string wrongId = Build();
     wrongId[4] = '1';
     EXPECT_FALSE(Load(m, wrongId));

@@ -85,8 +85,11 @@ grep -qF -- '--configure' "$tmp/man.txt" || fail "the man page does not document
 # The installed program's sheet, on a private X server, driven by keys as a user would.
 mkdir -p "$tmp/home" "$tmp/config"
 exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb <&3
-read -r -t 20 display <&3 || fail "Xvfb did not start"
+display=
+for _ in 1 2; do
+  read -r -t 20 line <&3 || fail "Xvfb did not start"
+  case $line in pid\ *) xvfb=${line#pid } ;; *) display=$line ;; esac
+done
 export DISPLAY=:$display HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config NO_AT_BRIDGE=1
 store=$tmp/config/halcyra/halcyra.conf
 

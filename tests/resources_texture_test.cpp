@@ -1,0 +1,266 @@
+// resources_texture_test.cpp - pack entries into textures on an offscreen context: sizes and the
+// mipmap chain, the four formats, row order, the texture state, failures, and the ".dds" fallback
+// through the drawer's registry.
+#include "Drawer.h"
+#include "GL.h"
+#include "Misc.h"
+#include "PackReader.h"
+#include "host/offscreen/OffscreenContext.h"
+#include "resources_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* PASSWORD = "texture-fixtures";
+
+std::string Data(const char* file) {
+    return ReadFile(std::string(HALCYRA_SOURCE_DIR) + "/tests/data/resources/" + file);
+}
+
+class TextureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<SPackEntry> entries = {
+            {"Photo.jpg", Data("rgb300x200.jpg"), false},
+            {"Progressive.jpg", Data("progressive.jpg"), true},
+            {"Gray.png", Data("gray.png"), true},
+            {"GrayAlpha.png", Data("graya.png"), true},
+            {"Rgb.png", Data("rgb.png"), true},
+            {"Rgba.png", Data("rgba.png"), true},
+            {"BottomUp.tga", Data("bottomup.tga"), true},
+            {"TopDown.tga", Data("topdown.tga"), true},
+            {"Interlaced16.png", Data("interlaced16.png"), true},
+            {"Dxt1.dds", Data("dxt1.dds"), false},
+            {"Dxt5.dds", Data("dxt5.dds"), false},
+            {"Rgba.dds", Data("rgba.dds"), false},
+            {"Fallback.dds", Data("rgb.png"), true},  // recognised by its bytes, not its name
+            {"Layers.txt", Data("notimage.txt"), true},
+        };
+        for (const SPackEntry& e : entries)
+            ASSERT_FALSE(e.bytes.empty()) << e.name;
+        std::string path = FixturePath("textures.zip");
+        ASSERT_TRUE(WritePack(path, entries, PASSWORD));
+        CPackReader::SetPassword(PASSWORD);
+        ASSERT_TRUE(CPackReader::Init(path.c_str()));
+    }
+    static void TearDownTestSuite() {
+        CPackReader::Done();
+        CPackReader::SetPassword(nullptr);
+    }
+
+    void SetUp() override { ASSERT_TRUE(m_Context.Create(64, 64)) << m_Context.Error(); }
+
+    COffscreenContext m_Context;
+};
+
+GLint LevelParameter(int level, GLenum what) {
+    GLint v = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, what, &v);
+    return v;
+}
+
+GLint TextureParameter(GLenum what) {
+    GLint v = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, what, &v);
+    return v;
+}
+
+GLint Integer(GLenum what) {
+    GLint v = -1;
+    glGetIntegerv(what, &v);
+    return v;
+}
+
+// Level 0 of the bound texture as RGBA, row 0 first.
+std::vector<unsigned char> Level0() {
+    std::vector<unsigned char> rgba((size_t)LevelParameter(0, GL_TEXTURE_WIDTH) *
+                                    LevelParameter(0, GL_TEXTURE_HEIGHT) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+void ExpectTexel(const std::vector<unsigned char>& rgba, int width, int x, int y,
+                 const int expected[4], int tolerance) {
+    const unsigned char* p = &rgba[((size_t)y * width + x) * 4];
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(expected[k], p[k], tolerance) << "channel " << k << " at " << x << "," << y;
+}
+
+TEST_F(TextureTest, ScaledToPowersOfTwoWithTheFullChain) {
+    for (bool mipmap : {true, false}) {
+        SCOPED_TRACE(mipmap);
+        unsigned int texture = 0;
+        ASSERT_TRUE(BindImage("Photo.jpg", &texture, mipmap, GL_REPEAT));
+        ASSERT_NE(0u, texture);
+        EXPECT_EQ((GLint)texture, Integer(GL_TEXTURE_BINDING_2D));
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+
+        // 300 x 200 becomes 512 x 256, then every level down to 1 x 1 and no further.
+        for (int level = 0; level <= 9; ++level) {
+            EXPECT_EQ(std::max(1, 512 >> level), LevelParameter(level, GL_TEXTURE_WIDTH)) << level;
+            EXPECT_EQ(std::max(1, 256 >> level), LevelParameter(level, GL_TEXTURE_HEIGHT)) << level;
+        }
+        EXPECT_EQ(0, LevelParameter(10, GL_TEXTURE_WIDTH));
+        EXPECT_EQ(GL_RGB, LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT));
+
+        EXPECT_EQ(GL_REPEAT, TextureParameter(GL_TEXTURE_WRAP_S));
+        EXPECT_EQ(GL_REPEAT, TextureParameter(GL_TEXTURE_WRAP_T));
+        EXPECT_EQ(mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR,
+                  TextureParameter(GL_TEXTURE_MIN_FILTER));
+        EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MAG_FILTER));
+
+        // The picture's top (red) is row 0; the scaling keeps the halves apart.
+        std::vector<unsigned char> rgba = Level0();
+        const int red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+        ExpectTexel(rgba, 512, 256, 0, red, 8);
+        ExpectTexel(rgba, 512, 256, 100, red, 8);
+        ExpectTexel(rgba, 512, 256, 155, blue, 8);
+        ExpectTexel(rgba, 512, 256, 255, blue, 8);
+        EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
+    }
+}
+
+TEST_F(TextureTest, FormatsAndRowOrder) {
+    struct {
+        const char* name;
+        GLint format;
+        int width, height;
+        int top[4], bottom[4];
+        int tolerance;
+    } cases[] = {
+        // Luminance reads back into red alone.
+        {"Gray.png", GL_LUMINANCE, 16, 8, {255, 0, 0, 255}, {0, 0, 0, 255}, 0},
+        {"GrayAlpha.png", GL_LUMINANCE_ALPHA, 16, 8, {255, 0, 0, 255}, {0, 0, 0, 128}, 1},
+        {"Rgb.png", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
+        {"Rgba.png", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 128}, 1},
+        {"BottomUp.tga", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
+        {"TopDown.tga", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
+        {"Progressive.jpg", GL_RGB, 64, 64, {255, 0, 0, 255}, {0, 0, 255, 255}, 8},
+        {"Interlaced16.png", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
+        {"Dxt1.dds", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
+        {"Dxt5.dds", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 128}, 2},
+        {"Rgba.dds", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 128}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned int texture = 0;
+        ASSERT_TRUE(BindImage(c.name, &texture, true, GL_REPEAT));
+        ASSERT_NE(0u, texture);
+        EXPECT_EQ(c.format, LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT));
+        EXPECT_EQ(c.width, LevelParameter(0, GL_TEXTURE_WIDTH));
+        EXPECT_EQ(c.height, LevelParameter(0, GL_TEXTURE_HEIGHT));
+        std::vector<unsigned char> rgba = Level0();
+        ExpectTexel(rgba, c.width, c.width / 2, 0, c.top, c.tolerance);
+        ExpectTexel(rgba, c.width, c.width / 2, c.height - 1, c.bottom, c.tolerance);
+    }
+    EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
+}
+
+// Bytes that are no picture: true with texture 0, and the default texture gets the state.
+TEST_F(TextureTest, NonImageGivesTextureZero) {
+    glDisable(GL_TEXTURE_2D);
+    unsigned int texture = 77;
+    EXPECT_TRUE(BindImage("Layers.txt", &texture, false, GL_CLAMP_TO_EDGE));
+    EXPECT_EQ(0u, texture);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(0, Integer(GL_TEXTURE_BINDING_2D));
+    EXPECT_EQ(GL_CLAMP_TO_EDGE, TextureParameter(GL_TEXTURE_WRAP_S));
+    EXPECT_EQ(GL_CLAMP_TO_EDGE, TextureParameter(GL_TEXTURE_WRAP_T));
+    EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MIN_FILTER));
+    EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MAG_FILTER));
+}
+
+// An entry that is not in the pack: false, and OpenGL is left alone.
+TEST_F(TextureTest, MissingEntryTouchesNothing) {
+    GLuint mine = 0;
+    glGenTextures(1, &mine);
+    glBindTexture(GL_TEXTURE_2D, mine);
+    glDisable(GL_TEXTURE_2D);
+    unsigned int texture = 77;
+    EXPECT_FALSE(BindImage("Nothing.png", &texture, true, GL_REPEAT));
+    EXPECT_EQ(0u, texture);
+    EXPECT_EQ((GLint)mine, Integer(GL_TEXTURE_BINDING_2D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(GL_NEAREST_MIPMAP_LINEAR, TextureParameter(GL_TEXTURE_MIN_FILTER));  // GL's default
+}
+
+TEST_F(TextureTest, LookupFallsBackToTheDdsName) {
+    CDrawer drawer;
+    g_pSys = &drawer;
+    unsigned int texture = 0;
+
+    // "Fallback.jpg" is not in the pack; only the ".dds" name it falls back to is registered.
+    EXPECT_EQ(1, MiscGetTexture("Fallback.jpg", &texture));
+    ASSERT_NE(0u, texture);
+    EXPECT_EQ(std::vector<std::string>{"Fallback.dds"}, drawer.m_TextureNames);
+    const unsigned int dds = texture;
+    EXPECT_EQ(1, MiscGetTexture("FALLBACK.JPG", &texture));
+    EXPECT_EQ(dds, texture);
+    EXPECT_EQ(1u, drawer.m_TextureNames.size());
+
+    // A non-image is registered as 0; its ".dds" name is missing, so nothing more.
+    EXPECT_EQ(1, MiscGetTexture("Layers.txt", &texture));
+    EXPECT_EQ(0u, texture);
+    EXPECT_EQ((std::vector<std::string>{"Fallback.dds", "Layers.txt"}), drawer.m_TextureNames);
+
+    for (const char* name : {"", "ab", "Nothing.png"}) {
+        SCOPED_TRACE(name);
+        texture = 77;
+        EXPECT_EQ(1, MiscGetTexture(name, &texture));
+        EXPECT_EQ(0u, texture);
+    }
+    EXPECT_EQ(2u, drawer.m_TextureNames.size());
+
+    EXPECT_EQ(1, MiscGetTexture("Rgba.png", &texture));
+    EXPECT_NE(0u, texture);
+    EXPECT_EQ(GL_LINEAR_MIPMAP_LINEAR, TextureParameter(GL_TEXTURE_MIN_FILTER));
+    MiscReleaseTextureCache();
+    EXPECT_TRUE(glIsTexture(texture));
+    g_pSys = nullptr;
+}
+
+TEST_F(TextureTest, NullTextureOutIsAProgrammingError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(MiscGetTexture("Rgb.png", nullptr), "pTexture");
+}
+
+// The photo fixture drawn over the whole view, written out to look at: red on top with the
+// word at the top left, blue below with a yellow box at the bottom right.
+TEST_F(TextureTest, DrawnTextureIsUpright) {
+    ASSERT_TRUE(m_Context.Resize(300, 200));
+    unsigned int texture = 0;
+    ASSERT_TRUE(BindImage("Photo.jpg", &texture, true, GL_REPEAT));
+    ASSERT_NE(0u, texture);
+    glViewport(0, 0, 300, 200);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);  // t = 0 at the top of the view, as the splash screen draws
+    glTexCoord2f(0, 1); glVertex2f(0, 0);
+    glTexCoord2f(0, 0); glVertex2f(0, 1);
+    glTexCoord2f(1, 0); glVertex2f(1, 1);
+    glTexCoord2f(1, 1); glVertex2f(1, 0);
+    glEnd();
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(m_Context.ReadPixels(&rgba));
+    const int red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    const int yellow[4] = {255, 255, 0, 255};
+    ExpectTexel(rgba, 300, 200, 80, red, 12);
+    ExpectTexel(rgba, 300, 150, 130, blue, 12);
+    ExpectTexel(rgba, 300, 260, 175, yellow, 24);
+    EXPECT_TRUE(m_Context.SavePng((std::string(HALCYRA_BINARY_DIR) + "/resources_texture.png").c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+# host_common.bash - shared by the host_*.sh window tests: a private X server on a free display,
+# waiting for windows and exits with deadlines, and cleanup of everything started here.
+# Sourced, not run: the test scripts set $build and $src first.
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+name=$(basename "$0" .sh)
+fail() { echo "$name: FAIL: $*" >&2; exit 1; }
+note() { echo "$name: $*"; }
+
+halcyra=$build/host/linux/halcyra
+[ -x "$halcyra" ] || fail "no program at $halcyra"
+export XDG_CONFIG_HOME=$tmp/config
+mkdir -p "$XDG_CONFIG_HOME"
+# Screenshots stay in the build tree for a person to look at.
+shots=$build/test-shots
+mkdir -p "$shots"
+
+# Starts Xvfb on a display number the server picks itself; sets DISPLAY.
+start_xvfb() {  # WxH
+  command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/setup.sh installs it)"
+  local fd=$tmp/displayfd.$RANDOM
+  Xvfb -displayfd 3 -screen 0 "$1"x24 -nolisten tcp -noreset 3>"$fd" >"$tmp/xvfb.log" 2>&1 &
+  pids+=($!)
+  local i
+  for i in $(seq 100); do [ -s "$fd" ] && break; sleep 0.1; done
+  [ -s "$fd" ] || fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$fd")
+}
+
+# Prints the ids of the windows named exactly $1, waiting up to $2 seconds for $3 of them.
+wait_windows() {  # name seconds count
+  local deadline=$((SECONDS + $2)) ids
+  while [ $SECONDS -lt $deadline ]; do
+    ids=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+    if [ -n "$ids" ] && [ "$(echo "$ids" | wc -l)" -ge "${3:-1}" ]; then echo "$ids"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end; its exit status goes to $rc. False on timeout.
+wait_exit() {  # pid seconds
+  local deadline=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+  rc=0
+  wait "$1" || rc=$?
+  return 0
+}
+
+# Mean brightness of an image region, 0 to 255.
+brightness() {  # png [crop geometry]
+  if [ -n "${2:-}" ]; then
+    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*mean)]' info:
+  else
+    convert "$1" -colorspace gray -format '%[fx:int(255*mean)]' info:
+  fi
+}
+
+# Polls screenshots of the root until the region is no longer black (the first frames are up).
+wait_drawn() {  # seconds png [crop]
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -lt $deadline ]; do
+    import -window root "$2" 2>/dev/null || true
+    if [ -s "$2" ] && [ "$(brightness "$2" "${3:-}")" -gt 0 ]; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# The seam between two images, column $2 of $1 against column $4 of $3, rows $5.. of $1 and
+# $6.. of $3, $7 rows: prints "seam inner" (mean absolute grey differences across the seam and
+# beside it, on each side the larger).
+seam() {
+  python3 - "$@" <<'PY'
+import subprocess, sys
+def col(img, x, y, h):
+    return subprocess.run(["convert", img, "-crop", f"1x{h}+{x}+{y}", "+repage", "-colorspace",
+                           "gray", "-depth", "8", "gray:-"], capture_output=True, check=True).stdout
+def mad(a, b):
+    return sum(abs(p - q) for p, q in zip(a, b)) / len(a)
+a, ax, b, bx, ay, by, h = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), \
+    int(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7])
+across = mad(col(a, ax, ay, h), col(b, bx, by, h))
+inner = max(mad(col(a, ax - 1, ay, h), col(a, ax, ay, h)), mad(col(b, bx, by, h), col(b, bx + 1, by, h)))
+print(f"{across:.2f} {inner:.2f}")
+PY
+}
+
+# True when the seam figures "across inner" show one continuous picture.
+seam_ok() { python3 -c "import sys; a, i = map(float, sys.argv[1:3]); sys.exit(0 if a <= 2 * i + 2 else 1)" $1; }

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# halcyra full screen under Xvfb: the window covers the display and shows the scene; mouse
+# motion in the first 2 s never ends it, five counted moves after that do not either, the sixth
+# does; a key, a click and SIGTERM end it with status 0; the store is never written.
+set -euo pipefail
+build=$1
+src=$2
+source "$src/tests/scripts/host_common.bash"
+unset XSCREENSAVER_WINDOW
+start_xvfb 800x600
+
+# A store with the music off; the runs below must leave it byte for byte.
+mkdir -p "$XDG_CONFIG_HOME/halcyra"
+store=$XDG_CONFIG_HOME/halcyra/halcyra.conf
+printf '[Settings]\nSoundVolume=0\nEnableSounds=0\nShowTexts=1\nShowPhotos=1\nObserveSatellites=1\nAllScreensSame=0\nCameraSpeed=50\n' >"$store"
+before=$(md5sum <"$store")
+
+start_saver() {
+  "$halcyra" "$@" 2>>"$tmp/err" &
+  saver=$!
+  pids+=($saver)
+  wait_windows Halcyra 30 >"$tmp/ids" || fail "no window after 30 s: $(cat "$tmp/err")"
+  wait_drawn 30 "$tmp/shot.png" || fail "nothing drawn after 30 s"
+}
+alive() { kill -0 "$saver" 2>/dev/null; }
+move() { xdotool mousemove "$1" "$2"; sleep 0.15; }
+
+# Run 1: the mouse filter.
+xdotool mousemove 400 300
+start_saver
+geom=$(xwininfo -id "$(head -n1 "$tmp/ids")" | awk '/Width:/{w=$2} /Height:/{h=$2} /Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print w"x"h"+"x"+"y}')
+[ "$geom" = "800x600+0+0" ] || fail "the window is $geom, not the whole display"
+cp "$tmp/shot.png" "$shots/fullscreen_first.png"
+# Right after the first frames: large moves inside the grace period.
+for i in 1 2 3 4 5 6 7 8; do xdotool mousemove $((100 + 60 * i)) $((100 + 40 * i)); sleep 0.05; done
+sleep 0.5
+alive || fail "mouse motion inside the first 2 s ended the saver"
+sleep 2.5
+alive || fail "the saver ended by itself"
+import -window root "$shots/fullscreen_scene.png"
+[ "$(brightness "$shots/fullscreen_scene.png")" -gt 0 ] || fail "the screen is black"
+# One move sets the start point, five moves of 30 pixels count.
+move 400 300
+for x in 430 460 490 520 550; do move "$x" 300; done
+sleep 1
+alive || fail "five counted moves ended the saver"
+move 580 300
+wait_exit "$saver" 10 || fail "the sixth counted move did not end the saver"
+[ "$rc" -eq 0 ] || fail "status $rc after the mouse ended it"
+
+# Run 2: SIGTERM.
+start_saver
+kill -TERM "$saver"
+wait_exit "$saver" 10 || fail "SIGTERM did not end the saver"
+[ "$rc" -eq 0 ] || fail "status $rc after SIGTERM"
+
+# Run 3: a key press.
+start_saver
+xdotool key x
+wait_exit "$saver" 10 || fail "a key press did not end the saver"
+[ "$rc" -eq 0 ] || fail "status $rc after a key press"
+
+# Run 4: a click.
+start_saver
+xdotool click 1
+wait_exit "$saver" 10 || fail "a click did not end the saver"
+[ "$rc" -eq 0 ] || fail "status $rc after a click"
+
+[ "$(md5sum <"$store")" = "$before" ] || fail "the store was written"
+[ "$(ls -A "$XDG_CONFIG_HOME/halcyra")" = halcyra.conf ] || fail "other files in the store's folder"
+if grep -v '^halcyra: no media pack' "$tmp/err" | grep -q .; then fail "unexpected messages: $(cat "$tmp/err")"; fi
+note ok

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The halcyra program without a display: the command line (help, version, bad options), offscreen
+# frames through the view, several displays spanning one picture or each showing the whole
+# scene, a missing media pack, and a store that nothing touches.
+set -euo pipefail
+build=$1
+src=$2
+source "$src/tests/scripts/host_common.bash"
+unset DISPLAY WAYLAND_DISPLAY XSCREENSAVER_WINDOW
+
+"$halcyra" --help | grep -q -- "--offscreen" || fail "--help does not list the modes"
+"$halcyra" --version | grep -qx "halcyra [0-9][0-9.]*" || fail "--version"
+
+# Bad options: one line on standard error, status 2.
+bad_cases=(
+  "--bogus" "-volume" "-volume 101" "-volume -1" "-volume x" "-speed 1000" "--window 0x5"
+  "--window 12" "--layout 10x10" "--layout 10x10+0+0," "--layout 10x10+0+0,x" "--frames 0"
+  "--size 3" "--time abc" "-window-id 0" "-window-id zz" "--window --offscreen" "stray"
+)
+for bad in "${bad_cases[@]}"; do
+  rc=0
+  # shellcheck disable=SC2086
+  "$halcyra" $bad --output "$tmp/bad" >"$tmp/out" 2>"$tmp/err" || rc=$?
+  [ $rc -eq 2 ] || fail "'$bad' gave status $rc, not 2"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "'$bad' did not give exactly one line: $(cat "$tmp/err")"
+  grep -q "^halcyra: " "$tmp/err" || fail "'$bad': message without the program's name"
+  [ ! -e "$tmp/bad" ] || fail "'$bad' still drew frames"
+done
+rc=0
+XSCREENSAVER_WINDOW=nonsense "$halcyra" -root 2>"$tmp/err" || rc=$?
+[ $rc -eq 2 ] && grep -q XSCREENSAVER_WINDOW "$tmp/err" || fail "a bad XSCREENSAVER_WINDOW was accepted"
+
+# Without a display the default mode is offscreen: one frame into the current folder.
+mkdir "$tmp/cwd"
+(cd "$tmp/cwd" && "$halcyra" 2>/dev/null) || fail "default offscreen run failed"
+[ "$(identify -format '%wx%h' "$tmp/cwd/frame_0000.png")" = 1280x720 ] || fail "default frame size"
+
+# Reproducible frames on the simulated clock.
+for run in a b; do
+  "$halcyra" --offscreen --size 160x90 --time 12 --frames 3 --seed 5 --output "$tmp/$run" 2>/dev/null
+done
+for i in 0000 0001 0002; do
+  cmp -s "$tmp/a/frame_$i.png" "$tmp/b/frame_$i.png" || fail "frame $i differs between runs"
+done
+[ ! -e "$tmp/a/frame_0003.png" ] || fail "one frame too many"
+[ "$(brightness "$tmp/a/frame_0002.png")" -gt 0 ] || fail "the scene frame is black"
+cmp -s "$tmp/a/frame_0000.png" "$tmp/a/frame_0002.png" && fail "the scene does not move"
+
+# Two displays side by side with the seam through the planet. Spanning: the picture runs on
+# across the seam, and the same seam with a 20-row slip does not (the measure can see a fault).
+# Same: both displays show the whole scene, so equal displays show equal pictures.
+layout=320x240+0+0,320x240+320+0
+span_ok=0 slip_bad=0
+for t in 15 45 75; do
+  "$halcyra" --offscreen --layout "$layout" --time "$t" --seed 3 -span -no-captions -no-photos \
+    --output "$tmp/span$t" 2>/dev/null
+  d1=$tmp/span$t/frame_0000_display1.png d2=$tmp/span$t/frame_0000_display2.png
+  [ "$(identify -format '%wx%h' "$d2")" = 320x240 ] || fail "display 2 frame size"
+  s=$(seam "$d1" 319 "$d2" 0 0 0 240)
+  slip=$(seam "$d1" 319 "$d2" 0 0 20 220)
+  note "t=$t spanning seam (across, beside): $s; slipped 20 rows: $slip"
+  seam_ok "$s" && span_ok=$((span_ok + 1))
+  seam_ok "$slip" || slip_bad=$((slip_bad + 1))
+  cp "$d1" "$shots/offscreen_span${t}_1.png"; cp "$d2" "$shots/offscreen_span${t}_2.png"
+
+  "$halcyra" --offscreen --layout "$layout" --time "$t" --seed 3 -same -no-captions -no-photos \
+    --output "$tmp/same$t" 2>/dev/null
+  diff=$(compare -metric AE -fuzz 2% "$tmp/same$t/frame_0000_display1.png" \
+    "$tmp/same$t/frame_0000_display2.png" null: 2>&1 || true)
+  [ "$diff" -lt 200 ] || fail "t=$t same mode: the two displays differ in $diff pixels"
+  cmp -s "$d1" "$d2" && fail "t=$t spanning: both displays show the same picture"
+done
+[ $span_ok -eq 3 ] || fail "the spanning seam is broken ($span_ok of 3 frames continuous)"
+[ $slip_bad -ge 2 ] || fail "the seam measure cannot see a 20-row slip"
+
+# A display above and one to the left of the main one: each frame has its own size.
+"$halcyra" --offscreen --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>/dev/null
+[ "$(identify -format '%wx%h' "$tmp/three/frame_0000_display3.png")" = 90x100 ] || fail "three displays"
+
+# No media pack: frames of the error screen, and the message names the path it tried.
+"$halcyra" --offscreen --size 64x48 --pack "$tmp/none.dat" --output "$tmp/nopack" 2>"$tmp/err" ||
+  fail "no run without a media pack"
+grep -q "$tmp/none.dat" "$tmp/err" || fail "the missing pack's path is not named: $(cat "$tmp/err")"
+[ -s "$tmp/nopack/frame_0000.png" ] || fail "no error-screen frame"
+cp "$tmp/nopack/frame_0000.png" "$shots/offscreen_nopack.png"
+
+# Nothing in this file ever showed the sheet, so nothing was stored.
+[ -z "$(ls -A "$XDG_CONFIG_HOME")" ] || fail "the store was written: $(ls -R "$XDG_CONFIG_HOME")"
+note ok
