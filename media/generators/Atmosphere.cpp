@@ -53,10 +53,13 @@ Bytes MakeGlow()
                     float crescent = std::pow(toward, 6.0f);
                     float ring = r < 1 ? std::exp(-(1 - r) / 0.012f) : std::exp(-(r - 1) / 0.035f);
                     float halo = r < 1 ? std::exp(-(1 - r) / 0.004f) * 0.0f : std::exp(-(r - 1) / 0.16f);
-                    float glare = std::exp(-std::pow((r - 1) / 0.5f, 2.0f)) * std::pow(toward, 14.0f) * (r > 0.96f ? 1.0f : SmoothStep(0.9f, 0.96f, r));
+                    float glare = std::exp(-std::pow((r - 1) / 0.22f, 2.0f)) * std::pow(toward, 14.0f) * (r > 0.96f ? 1.0f : SmoothStep(0.9f, 0.96f, r));
                     Vec3 blue = Rgb(90, 150, 255), warm = Rgb(255, 214, 160);
-                    Vec3 c = blue * ring * (0.25f + 0.75f * crescent) + Mix(blue, warm, crescent) * halo * crescent * 0.6f +
-                             warm * glare * 0.5f;
+                    // The glow beyond the rim fits only in the square's corners; it must be gone well
+                    // before the border, or the square's edges show as a kite towards the sun.
+                    float outer = SmoothStep(1.0f, 0.8f, std::max(std::fabs(2 * u), std::fabs(2 * v)));
+                    Vec3 c = blue * ring * (0.25f + 0.75f * crescent) +
+                             (Mix(blue, warm, crescent) * halo * crescent * 0.6f + warm * glare * 0.5f) * outer;
                     acc += c;
                 }
             acc = acc * (1.0f / (SS * SS));
