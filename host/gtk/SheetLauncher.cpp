@@ -43,8 +43,8 @@ std::vector<std::string> ModuleCandidates() {
     const std::string exeDir = ExecutableDir();
     if (!exeDir.empty()) {
         candidates.push_back(exeDir + "/" HALCYRA_SHEET_MODULE_FROM_BINDIR "/" HALCYRA_SHEET_MODULE_NAME);
-        const std::string buildDir = HALCYRA_BUILD_DIR;
-        if (exeDir.compare(0, buildDir.size(), buildDir) == 0)
+        const std::string buildDir = HALCYRA_BUILD_DIR "/";
+        if ((exeDir + "/").compare(0, buildDir.size(), buildDir) == 0)
             candidates.push_back(HALCYRA_SHEET_MODULE_BUILD_DIR "/" HALCYRA_SHEET_MODULE_NAME);
     }
     candidates.push_back(HALCYRA_SHEET_MODULE_INSTALLED_DIR "/" HALCYRA_SHEET_MODULE_NAME);
