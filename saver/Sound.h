@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 void sndInit();
 int sndCreate(const char* name, int b3D);
@@ -20,6 +22,14 @@ bool sndSetMaxDistance(int handle, float fDistance);
 void sndSetListenerPos(const float* pPos, const float* pAt, const float* pUp);
 bool sndDelete(int handle);
 bool sndMakeCurrentContext();
+
+// The layer's lists, process-wide. A voice handle indexes SourceArray; entry i of BufferArray
+// is the buffer loaded for NameArray[i].
+namespace snd {
+extern std::vector<std::string> NameArray;
+extern std::vector<unsigned int> BufferArray;
+extern std::vector<unsigned int> SourceArray;
+}  // namespace snd
 
 // The readers: a pack entry's bytes become one OpenAL buffer name, 0 when refused. They need the
 // layer's context current (sndInit); sndCreate chooses between them by the name's last letters.

@@ -91,8 +91,9 @@ unsigned int sndLoadOgg(const char* pData, int nSize) {
         int channels = info->channels;
         long rate = info->rate;
         // The byte count must fit the 32-bit size OpenAL takes; a longer track is refused.
-        int64_t size = (int64_t)channels * 2 * (int64_t)frames;
-        char* block = size <= INT32_MAX ? (char*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
+        const bool fits = frames <= (ogg_int64_t)(INT32_MAX / (2 * channels));
+        int64_t size = fits ? (int64_t)channels * 2 * (int64_t)frames : 0;
+        char* block = fits ? (char*)malloc(size > 0 ? (size_t)size : 1) : nullptr;
         if (block) {
             int64_t filled = 0;
             bool ok = true;

@@ -84,6 +84,14 @@ bool CForeignWindow::Open(unsigned long id, std::string* pError) {
     return true;
 }
 
+bool CForeignWindow::Exists() {
+    Display* dpy = (Display*)m_pDisplay;
+    if (!dpy || m_bGone) return false;
+    int w = 0, h = 0;
+    if (!QuerySize(dpy, (Window)m_nId, &w, &h)) m_bGone = true;
+    return !m_bGone;
+}
+
 bool CForeignWindow::Poll(int* pWidth, int* pHeight) {
     Display* dpy = (Display*)m_pDisplay;
     if (!dpy || m_bGone) return false;

@@ -18,6 +18,9 @@ public:
     // reason when there is no display or no such window.
     bool Open(unsigned long id, std::string* pError);
     unsigned long Id() const { return m_nId; }
+    // Asks the server now. A window that exists after another connection's round trip on it
+    // existed during that round trip, so SDL's view of it is sound.
+    bool Exists();
     // Reads pending notices. False once the window is gone; otherwise its current size.
     bool Poll(int* pWidth, int* pHeight);
 

@@ -41,6 +41,7 @@ public:
 
 private:
     bool MakeWindows();
+    SDL_Window* AdoptForeignWindow();
     bool AddView(SDL_Window* window, double x, double y, int w, int h, int pixelW, int pixelH);
     void HandleEvent(const SDL_Event& e);
     void FollowForeignWindow();
@@ -92,6 +93,22 @@ bool CSdlHost::AddView(SDL_Window* window, double x, double y, int w, int h, int
     return true;
 }
 
+SDL_Window* CSdlHost::AdoptForeignWindow() {
+    SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.Id());
+    if (!window) {
+        fprintf(stderr, "halcyra: cannot use X window 0x%lx: %s\n", m_Foreign.Id(), SDL_GetError());
+        return nullptr;
+    }
+    // A window destroyed while SDL read its attributes leaves SDL without a visual, and its
+    // context creation would crash: the locker is gone, so end quietly.
+    if (!m_Foreign.Exists()) {
+        SDL_DestroyWindow(window);
+        m_bEnd = true;
+        return nullptr;
+    }
+    return window;
+}
+
 bool CSdlHost::MakeWindows() {
     const Uint32 gl = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (m_Options.eKind == SSdlHostOptions::EMBED) {
@@ -102,11 +119,8 @@ bool CSdlHost::MakeWindows() {
         }
         int w = 0, h = 0;
         m_Foreign.Poll(&w, &h);
-        SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.Id());
-        if (!window) {
-            fprintf(stderr, "halcyra: cannot use X window 0x%lx: %s\n", m_Foreign.Id(), SDL_GetError());
-            return false;
-        }
+        SDL_Window* window = AdoptForeignWindow();
+        if (!window) return false;
         // SDL does not follow a foreign window's size: ours comes from the watcher.
         return AddView(window, 0, 0, w, h, w, h);
     }
@@ -206,7 +220,7 @@ void CSdlHost::FollowForeignWindow() {
     m_dPendingSince = -1.0;
     s->view->stopAnimation();
     m_Slots.clear();
-    SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.Id());
+    SDL_Window* window = AdoptForeignWindow();
     if (!window || !AddView(window, 0, 0, w, h, w, h)) {
         m_bEnd = true;
         return;
@@ -229,7 +243,7 @@ void CSdlHost::Tick() {
 }
 
 int CSdlHost::Run() {
-    if (!MakeWindows()) return 1;
+    if (!MakeWindows()) return m_bEnd ? 0 : 1;  // a locker window that vanished is a clean end
     for (auto& s : m_Slots) s->view->startAnimation();
     const double firstFrame = SdlHostNow();
 

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# halcyra on two monitors: Xorg with the dummy driver and xrandr give SDL two displays side by
+# side (Xvfb cannot). One full-screen window per monitor; spanning runs one picture on across
+# the seam, same mode shows the whole scene on each.
+set -euo pipefail
+build=$1
+src=$2
+source "$src/tests/scripts/host_common.bash"
+unset XSCREENSAVER_WINDOW
+
+if ! command -v Xorg >/dev/null || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+  fail "Xorg and its dummy driver are not installed (scripts/setup.sh installs them)"
+fi
+cat >"$tmp/xorg.conf" <<'CONF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 64000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 1280 480
+  EndSubSection
+EndSection
+CONF
+mkdir -p "$tmp/xorg.d"
+Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -noreset -nolisten tcp \
+  -logfile "$tmp/xorg.log" -novtswitch -sharevts 3>"$tmp/xorg.fd" >"$tmp/xorg.out" 2>&1 &
+pids+=($!)
+for i in $(seq 100); do [ -s "$tmp/xorg.fd" ] && break; sleep 0.1; done
+if [ ! -s "$tmp/xorg.fd" ]; then
+  # Xorg needs root (or a wrapper that allows it); without it this machine cannot show two monitors.
+  note "SKIP: Xorg with the dummy driver did not start: $(tail -n 3 "$tmp/xorg.out")"
+  exit 0
+fi
+export DISPLAY=:$(head -n1 "$tmp/xorg.fd")
+xrandr --output DUMMY0 --mode 640x480 --pos 0x0
+xrandr --addmode DUMMY1 640x480
+xrandr --output DUMMY1 --mode 640x480 --right-of DUMMY0
+xrandr | grep -q "DUMMY1 connected 640x480+640+0" || fail "no second monitor: $(xrandr | grep connected)"
+
+run() {  # mode
+  "$halcyra" "$1" -no-sound -no-captions -no-photos 2>>"$tmp/err" &
+  saver=$!
+  pids+=($saver)
+  wait_windows Halcyra 30 2 >"$tmp/ids" || fail "$1: not two windows after 30 s: $(cat "$tmp/err")"
+  local geoms
+  geoms=$(for id in $(cat "$tmp/ids"); do
+    xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} /Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print w"x"h"+"x"+"y}'
+  done | sort | tr '\n' ' ')
+  [ "$geoms" = "640x480+0+0 640x480+640+0 " ] || fail "$1: windows at $geoms"
+  wait_drawn 30 "$tmp/shot.png" 640x480+640+0 || fail "$1: the second monitor stays black"
+  sleep 1
+}
+stop() {
+  kill -TERM "$saver"
+  wait_exit "$saver" 10 || fail "SIGTERM did not end the saver"
+  [ "$rc" -eq 0 ] || fail "status $rc after SIGTERM"
+}
+
+# Spanning: the seam at x = 640 runs through the middle of the picture, where the planet is.
+# The two windows swap one after the other, so a screenshot may hold two neighbouring frames:
+# most, not all, screenshots must show a continuous seam.
+run -span
+good=0
+for i in 1 2 3 4 5; do
+  import -window root "$tmp/span$i.png"
+  s=$(seam "$tmp/span$i.png" 639 "$tmp/span$i.png" 640 0 0 480)
+  note "spanning seam (across, beside): $s"
+  seam_ok "$s" && good=$((good + 1))
+  sleep 0.7
+done
+cp "$tmp/span1.png" "$shots/monitors_span.png"
+[ $good -ge 3 ] || fail "the spanning seam is broken in $((5 - good)) of 5 screenshots"
+stop
+
+# Same: both monitors show the whole scene from one camera, so equal monitors look alike.
+run -same
+alike=0
+for i in 1 2 3; do
+  import -window root "$tmp/same$i.png"
+  convert "$tmp/same$i.png" -crop 640x480+0+0 +repage "$tmp/left.png"
+  convert "$tmp/same$i.png" -crop 640x480+640+0 +repage "$tmp/right.png"
+  d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
+  note "same mode: $d of 307200 pixels differ between the monitors"
+  [ "$d" -lt 6000 ] && alike=$((alike + 1))
+  sleep 0.5
+done
+cp "$tmp/same1.png" "$shots/monitors_same.png"
+[ $alike -ge 2 ] || fail "same mode does not show the same picture on both monitors"
+# And spanning did not: its halves are different parts of one picture.
+convert "$tmp/span1.png" -crop 640x480+0+0 +repage "$tmp/left.png"
+convert "$tmp/span1.png" -crop 640x480+640+0 +repage "$tmp/right.png"
+d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
+[ "$d" -ge 6000 ] || fail "spanning shows the same picture on both monitors"
+stop
+
+[ -z "$(ls -A "$XDG_CONFIG_HOME")" ] || fail "the store was written"
+note ok

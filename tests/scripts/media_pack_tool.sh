@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# media_pack_tool.sh BUILD SOURCE - halcyra-pack builds a pack from a folder, lists it, checks
+# it and extracts entries; it refuses bad input with a plain message and never prints the
+# password.
+set -uo pipefail
+build=$1
+tool=$build/media/tool/halcyra-pack
+password=$(sed -n 's/^HALCYRA_PACK_PASSWORD:STRING=//p' "$build/CMakeCache.txt")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+passed=0 failed=0
+check() {  # check NAME COMMAND...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAIL: $name"; failed=$((failed + 1)); fi
+}
+
+mkdir -p "$tmp/in/sub"
+printf 'Sphere Texture(Clouds.png) *\n' > "$tmp/in/Layers.txt"
+seq 1 20000 > "$tmp/in/Numbers.BIN"          # compresses: deflated
+head -c 3000 /dev/zero | tr '\0' 'x' > "$tmp/in/sub/ignored.txt"
+: > "$tmp/in/empty.dat"
+printf 'hidden' > "$tmp/in/.hidden"
+"$tool" build "$tmp/in" "$tmp/a.dat" > "$tmp/out.txt" 2>&1
+check "build succeeds" test $? -eq 0
+"$tool" build "$tmp/in" "$tmp/b.dat" >> "$tmp/out.txt" 2>&1
+check "two builds are byte-identical" cmp -s "$tmp/a.dat" "$tmp/b.dat"
+
+"$tool" list "$tmp/a.dat" > "$tmp/list.txt" 2>&1
+check "list names the three top-level files" test "$(grep -c -E ' (Layers.txt|Numbers.BIN|empty.dat)$' "$tmp/list.txt")" -eq 3
+check "list skips hidden files and folders" bash -c "! grep -q -E 'hidden|ignored' '$tmp/list.txt'"
+check "check reads every entry" "$tool" check "$tmp/a.dat"
+
+mkdir "$tmp/x" && cd "$tmp/x"
+"$tool" extract "$tmp/a.dat" numbers.bin out.bin
+check "extract is case-insensitive and exact" cmp -s out.bin "$tmp/in/Numbers.BIN"
+"$tool" extract "$tmp/a.dat" Layers.txt
+check "extract defaults to the entry name" cmp -s Layers.txt "$tmp/in/Layers.txt"
+"$tool" extract "$tmp/a.dat" empty.dat - > empty.out
+check "an empty entry extracts to stdout" test -f empty.out -a ! -s empty.out
+
+HALCYRA_PACK_PASSWORD=not-the-password "$tool" check "$tmp/a.dat" > "$tmp/wrong.txt" 2>&1
+check "a wrong password fails" test $? -ne 0
+check "a wrong password is named" grep -q "wrong pack password" "$tmp/wrong.txt"
+HALCYRA_PACK_PASSWORD=not-the-password "$tool" build "$tmp/in" "$tmp/c.dat" >> "$tmp/out.txt" 2>&1
+check "the password changes the bytes" bash -c "! cmp -s '$tmp/a.dat' '$tmp/c.dat'"
+check "a pack made with another password reads with it" env HALCYRA_PACK_PASSWORD=not-the-password "$tool" check "$tmp/c.dat"
+
+head -c 200 "$tmp/a.dat" > "$tmp/cut.dat"
+"$tool" check "$tmp/cut.dat" >> "$tmp/out.txt" 2>&1
+check "a truncated pack is refused" test $? -eq 1
+"$tool" extract "$tmp/a.dat" missing.txt >> "$tmp/out.txt" 2>&1
+check "a missing entry is refused" test $? -eq 1
+"$tool" build "$tmp/nowhere" "$tmp/d.dat" >> "$tmp/out.txt" 2>&1
+check "a missing folder is refused" test $? -eq 1
+"$tool" frobnicate >> "$tmp/out.txt" 2>&1
+check "a bad command prints the usage" test $? -eq 2
+
+cat "$tmp/list.txt" "$tmp/wrong.txt" >> "$tmp/out.txt"
+check "the password never appears in the output" bash -c "! grep -q -F -- '$password' '$tmp/out.txt'"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# media_reproducible.sh BUILD SOURCE - generating the pack again gives the same bytes: every
+# generated entry, and the packed media.dat, match the build's own.
+set -euo pipefail
+build=$1 src=$2
+gen=$build/media/generators/halcyra-mediagen
+tool=$build/media/tool/halcyra-pack
+[ -x "$gen" ] && [ -x "$tool" ] && [ -f "$build/media.dat" ] || { echo "media pack not built"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+entries=$(sed -n '/set(HALCYRA_GENERATED_ENTRIES/,/)/p' "$src/media/generators/entries.cmake" | sed '1d;$d')
+mkdir "$tmp/pack"
+# Text entries and the music come from elsewhere; take them from the build.
+cp "$build"/media/pack/* "$tmp/pack/"
+for e in $entries; do rm -f "$tmp/pack/$e"; done
+
+start=$(date +%s%N)
+# shellcheck disable=SC2086
+"$gen" "$tmp/pack" $entries
+end=$(date +%s%N)
+echo "generated $(echo $entries | wc -w) entries in $(( (end - start) / 1000000 )) ms"
+
+fail=0
+for e in $entries; do
+  cmp -s "$tmp/pack/$e" "$build/media/pack/$e" || { echo "FAIL: $e differs between two runs"; fail=1; }
+done
+env -u HALCYRA_PACK_PASSWORD "$tool" build "$tmp/pack" "$tmp/media.dat"
+cmp -s "$tmp/media.dat" "$build/media.dat" || { echo "FAIL: media.dat differs"; fail=1; }
+cmp -s "$build/media.dat" "$build/host/linux/media.dat" || { echo "FAIL: the copy beside the program differs"; fail=1; }
+[ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
+exit $fail

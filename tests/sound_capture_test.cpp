@@ -1,0 +1,142 @@
+// sound_capture_test.cpp - the ambient music as heard: OpenAL Soft's wave-file output records
+// what the saver plays, started and stopped through the saver shell on offscreen displays.
+// Captures run in real time, so each case listens for about a second.
+#include <gtest/gtest.h>
+
+#include "AppConfig.h"
+#include "Drawer.h"
+#include "PackReader.h"
+#include "Sound.h"
+#include "host/offscreen/OffscreenContext.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+SRenderInfo Display(int id, bool main, SRect rc) {
+    SRenderInfo info = {};
+    info.bMainScreen = main;
+    info.bPreview = false;
+    info.rcScreen = rc;
+    info.nRenderID = id;
+    return info;
+}
+
+class SoundCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wav = UseWaveCapture();
+        const std::string tone = ToneOgg();
+        ASSERT_FALSE(tone.empty()) << "tone.ogg is built by halcyra_sound_fixtures";
+        // The tone stands in for the music: a quarter second, so a second of capture loops it.
+        const std::string pack = FixturePath("music.dat");
+        ASSERT_TRUE(WritePack(pack, {{"music.ogg", tone}}, CPackReader::GetPassword()));
+        ASSERT_TRUE(CPackReader::Init(pack.c_str()));
+        ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
+        SAppConfig::GetInstance()->SetDefaults();
+        SAppConfig::GetInstance()->m_bPreview = false;
+        SAppConfig::GetInstance()->m_bEnableSounds = 1;
+    }
+    void TearDown() override {
+        CPackReader::Done();
+        SAppConfig::GetInstance()->SetDefaults();
+    }
+
+    // Starts the main display with the volume setting, lets it play, stops it, and reads what
+    // the device wrote.
+    SCapture PlayMainDisplay(int volume, double seconds) {
+        SAppConfig::GetInstance()->m_nSoundVolume = volume;
+        CScreenSaver shell;
+        const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
+        EXPECT_TRUE(shell.Init(&info));
+        shell.Draw();
+        SleepSeconds(seconds);
+        shell.Draw();
+        shell.Done();
+        SCapture cap;
+        EXPECT_TRUE(ReadCapture(wav, &cap));
+        return cap;
+    }
+
+    std::string wav;
+    COffscreenContext ctx;
+};
+
+const int kTonePeak = 16384;  // the tone's half scale, as 16-bit samples
+
+TEST_F(SoundCapture, TheVolumeSettingScalesTheMusicAndZeroIsSilent) {
+    struct Case {
+        int volume;
+        double gain;
+    } cases[] = {{100, 1.0}, {50, 0.5}, {0, 0.0}};
+    double rmsFull = 0;
+    for (const Case& c : cases) {
+        SCapture cap = PlayMainDisplay(c.volume, 0.6);
+        ASSERT_EQ(cap.channels, 2);
+        ASSERT_EQ(cap.rate, 44100);
+        ASSERT_GT(cap.Frames(), 44100u * 4 / 10) << "the device ran while the saver did";
+        if (c.volume == 0) {
+            EXPECT_EQ(cap.Peak(), 0) << "volume 0: the voice runs, the listener gain is 0";
+            continue;
+        }
+        // Measure a steady stretch: from just after the music starts to just before the stop.
+        const size_t onset = cap.Onset(100);
+        ASSERT_LT(onset + 44100 * 3 / 10, cap.Frames()) << "volume " << c.volume << ": music heard";
+        const size_t a = onset + 441, b = onset + 44100 * 3 / 10;
+        double l = cap.Rms(0, a, b), r = cap.Rms(1, a, b);
+        EXPECT_NEAR(l, r, 0.01 * l) << "the music plays centred, unpanned";
+        if (c.volume == 100) {
+            rmsFull = l;
+            EXPECT_NEAR(cap.Peak(), kTonePeak, kTonePeak * 0.03) << "full volume plays the track as it is";
+        } else {
+            EXPECT_NEAR(l / rmsFull, c.gain, 0.005) << "volume " << c.volume;
+        }
+    }
+}
+
+TEST_F(SoundCapture, TheLoopGoesOnPastTheTracksEnd) {
+    SCapture cap = PlayMainDisplay(100, 1.1);
+    const size_t onset = cap.Onset(100);
+    const size_t end = cap.Frames() > 441 ? cap.Frames() - 441 : 0;
+    ASSERT_GT(end, onset + kToneFrames * 3) << "the capture spans three ends of the track";
+    // Every 10 ms after the start carries the tone at its level: no gap where the track ends.
+    const double toneRms = 0.5 / sqrt(2.0);
+    for (size_t at = onset + 441; at + 441 <= end; at += 441)
+        ASSERT_NEAR(cap.Rms(0, at, at + 441), toneRms, toneRms * 0.1) << "at " << (at - onset) / 44.1 << " ms";
+}
+
+TEST_F(SoundCapture, TheFirstViewToStopSilencesTheMusicWhileTheOtherDraws) {
+    COffscreenContext second;
+    ASSERT_TRUE(second.Create(64, 48)) << second.Error();
+    SAppConfig::GetInstance()->m_nSoundVolume = 100;
+    CScreenSaver mainShell, otherShell;
+    const SRenderInfo mainInfo = Display(1, true, {0, 0, 64, 48});
+    const SRenderInfo otherInfo = Display(2, false, {0, 64, 128, 48});
+    ASSERT_TRUE(ctx.MakeCurrent());
+    ASSERT_TRUE(mainShell.Init(&mainInfo));
+    ASSERT_TRUE(second.MakeCurrent());
+    ASSERT_TRUE(otherShell.Init(&otherInfo));
+    EXPECT_EQ(snd::SourceArray.size(), 1u) << "only the main display starts the music";
+    SleepSeconds(0.5);
+
+    // The other display stops first: the music ends at once and the device closes.
+    otherShell.Done();
+    EXPECT_FALSE(AmbientSound.m_bInit);
+    EXPECT_TRUE(snd::SourceArray.empty());
+    SCapture atStop;
+    ASSERT_TRUE(ReadCapture(wav, &atStop));
+    const size_t onset = atStop.Onset(100);
+    ASSERT_LT(onset + 44100 / 5, atStop.Frames()) << "the music played before the stop";
+
+    // The main display draws on, and nothing more is played.
+    ASSERT_TRUE(ctx.MakeCurrent());
+    for (int i = 0; i < 5; i++) {
+        mainShell.Draw();
+        SleepSeconds(0.06);
+    }
+    SCapture later;
+    ASSERT_TRUE(ReadCapture(wav, &later));
+    EXPECT_EQ(later.Frames(), atStop.Frames());
+    mainShell.Done();
+}
+
+}  // namespace
