@@ -214,10 +214,148 @@ bool Decode(const unsigned char* p, size_t size, SImage* image) {
 
 }  // namespace dds
 
+// Debian's stb_image 2.27 builds a JPEG Huffman table without checking that its 16 code counts
+// add up to at most 256, and then writes past the table: a damaged photo could overwrite the
+// decoder's memory. This walks the segments as stb_image does (the same padding, fill bytes and
+// scan data rules) and refuses a file with such a table before stb_image sees it. Where stb_image
+// would stop with an error the walk goes on, so it never misses a table the decoder would read.
+namespace jpeg {
+
+class CWalker {
+public:
+    CWalker(const unsigned char* p, size_t size) : m_p(p), m_nSize(size) {}
+    bool AtEnd() const { return m_nPos >= m_nSize; }
+    int Get8() { return m_nPos < m_nSize ? m_p[m_nPos++] : (m_nPos++, 0); }
+    int Get16() {
+        int hi = Get8();
+        return hi << 8 | Get8();
+    }
+    void Skip(long n) {
+        if (n > 0)
+            m_nPos += (size_t)n;
+    }
+    size_t Pos() const { return m_nPos; }
+    void Seek(size_t pos) { m_nPos = pos; }
+    const unsigned char* Data() const { return m_p; }
+    size_t Size() const { return m_nSize; }
+
+    static const int NONE = 0xff;
+    int m_nPending = NONE;
+
+    int Marker() {
+        if (m_nPending != NONE) {
+            int m = m_nPending;
+            m_nPending = NONE;
+            return m;
+        }
+        int x = Get8();
+        if (x != 0xff)
+            return NONE;
+        while (x == 0xff && !AtEnd())
+            x = Get8();
+        return x == 0xff ? NONE : x;
+    }
+
+private:
+    const unsigned char* m_p;
+    size_t m_nSize;
+    size_t m_nPos = 0;
+};
+
+bool IsSof(int m) { return m == 0xc0 || m == 0xc1 || m == 0xc2; }
+
+// One marker's segment; false for a Huffman table with more than 256 codes.
+bool Segment(CWalker& w, int m) {
+    switch (m) {
+    case CWalker::NONE:
+        return true;
+    case 0xdd:  // restart interval
+        w.Skip(4);
+        return true;
+    case 0xdb: {  // quantisation tables
+        long L = w.Get16() - 2;
+        while (L > 0 && !w.AtEnd()) {
+            bool sixteen = (w.Get8() >> 4) != 0;
+            w.Skip(sixteen ? 128 : 64);
+            L -= sixteen ? 129 : 65;
+        }
+        return true;
+    }
+    case 0xc4: {  // Huffman tables
+        long L = w.Get16() - 2;
+        while (L > 0 && !w.AtEnd()) {
+            w.Get8();
+            long n = 0;
+            for (int i = 0; i < 16; ++i)
+                n += w.Get8();
+            if (n > 256)
+                return false;
+            w.Skip(n);
+            L -= 17 + n;
+        }
+        return true;
+    }
+    default:
+        if ((m >= 0xe0 && m <= 0xef) || m == 0xfe)
+            w.Skip(w.Get16() - 2);
+        return true;
+    }
+}
+
+// The entropy-coded data of a scan up to the marker that ends it.
+void ScanData(CWalker& w) {
+    while (!w.AtEnd()) {
+        if (w.Get8() != 0xff)
+            continue;
+        int c = 0xff;
+        while (c == 0xff && !w.AtEnd())
+            c = w.Get8();
+        if (c != 0 && c != 0xff && !(c >= 0xd0 && c <= 0xd7)) {
+            w.m_nPending = c;
+            return;
+        }
+    }
+}
+
+bool HuffmanTablesFit(const unsigned char* p, size_t size) {
+    CWalker w(p, size);
+    if (w.Marker() != 0xd8)
+        return true;  // not a JPEG
+    int m = w.Marker();
+    while (!IsSof(m)) {
+        if (w.AtEnd())
+            return true;
+        if (!Segment(w, m))
+            return false;
+        m = w.Marker();
+        while (m == CWalker::NONE && !w.AtEnd())
+            m = w.Marker();
+    }
+    w.Skip(w.Get16() - 2);  // the frame header
+    while (!w.AtEnd()) {
+        m = w.Marker();
+        if (m == 0xd9)
+            return true;
+        if (m == 0xda) {
+            w.Skip(w.Get16() - 2);
+            ScanData(w);
+        } else if (m == 0xdc) {
+            w.Skip(4);
+        } else if (!Segment(w, m)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace jpeg
+
 // JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes.
 bool Decode(const unsigned char* bytes, int size, SImage* image) {
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
         return dds::Decode(bytes, (size_t)size, image);
+    if (!jpeg::HuffmanTablesFit(bytes, (size_t)size))
+        return false;
     int w = 0, h = 0, n = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
         stbi_load_from_memory(bytes, size, &w, &h, &n, 0), stbi_image_free);

@@ -40,6 +40,7 @@ protected:
             {"Rgba.dds", Data("rgba.dds"), false},
             {"Fallback.dds", Data("rgb.png"), true},  // recognised by its bytes, not its name
             {"Layers.txt", Data("notimage.txt"), true},
+            {"BadHuffman.jpg", Data("badhuffman.jpg"), true},
         };
         for (const SPackEntry& e : entries)
             ASSERT_FALSE(e.bytes.empty()) << e.name;
@@ -174,6 +175,13 @@ TEST_F(TextureTest, NonImageGivesTextureZero) {
     EXPECT_EQ(GL_CLAMP_TO_EDGE, TextureParameter(GL_TEXTURE_WRAP_T));
     EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MIN_FILTER));
     EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MAG_FILTER));
+}
+
+// A JPEG whose Huffman table claims 4080 codes: the decoder would write past its tables.
+TEST_F(TextureTest, DamagedJpegGivesTextureZero) {
+    unsigned int texture = 77;
+    EXPECT_TRUE(BindImage("BadHuffman.jpg", &texture, true, GL_REPEAT));
+    EXPECT_EQ(0u, texture);
 }
 
 // An entry that is not in the pack: false, and OpenGL is left alone.

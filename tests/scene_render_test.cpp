@@ -24,13 +24,13 @@ protected:
         pConfig->m_bShowPhotos = 0;
         MiscSetSeedOverride(true, 5);
         ASSERT_TRUE(m_Context.Create(160, 120)) << m_Context.Error();
-        // A plain white sprite sheet, so that the stars are there to be faded.
+        // A plain white sprite sheet, so that the stars are there to be faded. It has its mipmaps,
+        // as every texture of the pack has: the star pass filters with them.
         const std::vector<unsigned char> white(4 * 4 * 4, 255);
         glGenTextures(1, &m_nStars);
         glBindTexture(GL_TEXTURE_2D, m_nStars);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        for (int level = 0, size = 4; size >= 1; level++, size /= 2)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
         m_Sys.m_Textures["Stars.jpg"] = m_nStars;
 
         m_Info = SRenderInfo{true, false, SRect{0, 0, 160, 120}, 1, nullptr};

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
+#include "host/offscreen/PngWriter.h"
 #include "saver/AppConfig.h"
 #include "saver/Drawer.h"
 #include "saver/GL.h"
@@ -53,6 +55,14 @@ bool ParseSize(const char* s, int* pW, int* pH) {
     *pW = w;
     *pH = h;
     return true;
+}
+
+// The blended passes leave the framebuffer's alpha below 1 where they drew; a screen ignores it,
+// so the picture is written opaque, as it is seen.
+bool SaveOpaquePng(COffscreenContext* pContext, const std::string& path, std::vector<unsigned char>* pPixels) {
+    if (!pContext->ReadPixels(pPixels)) return false;
+    for (size_t i = 3; i < pPixels->size(); i += 4) (*pPixels)[i] = 255;
+    return WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pPixels->data());
 }
 
 }  // namespace
@@ -171,10 +181,19 @@ int RunCapture(const SCaptureOptions& options, std::string* pError, SCaptureStat
     CScreenSaver saver;
     saver.Init(&info);
     const bool bStarted = saver.m_pDrawer && saver.m_pDrawer->m_bInitialized;
-    CaptureStartSceneClock(options.dTime);
+    // The satellite's scale reads the camera of the frame before; an unsaved frame 1/30 s
+    // earlier makes the first picture look as it does in a running saver.
+    if (options.dTime >= FRAME_STEP) {
+        CaptureStartSceneClock(options.dTime - FRAME_STEP);
+        CaptureClockStep();
+        saver.Draw();
+    } else {
+        CaptureStartSceneClock(options.dTime);
+    }
 
     int nResult = 0;
     SCaptureStats stats;
+    std::vector<unsigned char> pixels;
     for (int i = 0; i < options.nFrames; i++) {
         CaptureClockStep();
         const double cpu0 = CpuNow(), wall0 = WallNow();
@@ -184,7 +203,7 @@ int RunCapture(const SCaptureOptions& options, std::string* pError, SCaptureStat
         stats.dWallSeconds += WallNow() - wall0;
         stats.nFrames++;
         const std::string path = CaptureFramePath(options, i);
-        if (!context.SavePng(path.c_str())) {
+        if (!SaveOpaquePng(&context, path, &pixels)) {
             *pError = "cannot write " + path;
             nResult = 1;
             break;

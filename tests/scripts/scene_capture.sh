@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
-# halcyra-capture: frames are reproducible for a given command line, and bad options get a plain
+# halcyra --offscreen: frames are reproducible for a given command line, and bad options get a plain
 # message and a non-zero status. Called with the build directory and the source directory.
 set -euo pipefail
 build=$1
-capture=$build/host/offscreen/halcyra-capture
 out=$(mktemp -d)
+export XDG_CONFIG_HOME=$out/config  # the frames must not depend on a user's stored settings
+capture() { "$build/host/linux/halcyra" --offscreen "$@"; }
 trap 'rm -rf "$out"' EXIT
 
 fail() { echo "scene_capture: $*" >&2; exit 1; }
 
 for bad in "--size 0x10" "--size 12" "--time -1" "--time abc" "--frames 0" "--seed x" "--bogus 1" "--output"; do
   # shellcheck disable=SC2086
-  if "$capture" $bad --output "$out/bad" >"$out/msg" 2>&1; then fail "accepted $bad"; fi
-  grep -q "halcyra-capture: " "$out/msg" || fail "no message for $bad"
+  if capture $bad --output "$out/bad" >"$out/msg" 2>&1; then fail "accepted $bad"; fi
+  grep -q "halcyra: " "$out/msg" || fail "no message for $bad"
 done
 
-"$capture" --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/a" 2>/dev/null
-"$capture" --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/b" 2>/dev/null
+capture --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/a" 2>/dev/null
+capture --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/b" 2>/dev/null
 for i in 0000 0001 0002; do
   [ -s "$out/a/frame_$i.png" ] || fail "frame $i missing"
   cmp -s "$out/a/frame_$i.png" "$out/b/frame_$i.png" || fail "frame $i differs between runs"
 done
 [ ! -e "$out/a/frame_0003.png" ] || fail "one frame too many"
 
-if "$capture" --size 32x32 --pack "$out/none.dat" --output "$out/c" 2>"$out/msg"; then fail "ran without a pack"; fi
-grep -q "media pack" "$out/msg" || fail "no message for a missing pack"
+# Without a pack the saver still runs and shows its error screen, naming the path it tried.
+capture --size 32x32 --pack "$out/none.dat" --output "$out/c" 2>"$out/msg" || fail "no run without a pack"
+grep -q "media pack $out/none.dat" "$out/msg" || fail "no message for a missing pack"
+[ -s "$out/c/frame_0000.png" ] || fail "no error-screen frame without a pack"
 echo "scene_capture: ok"
