@@ -32,6 +32,20 @@ private:
 const size_t MAX_NAME = 256;  // names this long or longer are refused
 const zip_uint64_t MAX_DEFLATE_RATIO = 1032;
 
+bool AsciiEqualNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z')
+            x = (unsigned char)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = (unsigned char)(y - 'A' + 'a');
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
 // Closes the entry on every path out of the load.
 struct FileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
@@ -93,8 +107,15 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     for (size_t i = 0; i <= len; ++i)
         szName[i] = name[i] == '\\' ? '/' : name[i];
 
-    // A linear scan from the first entry, first match wins; raw bytes, ASCII case folded.
-    zip_int64_t index = zip_name_locate(m_Zip, szName, ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    // A linear scan from the first entry, first match wins. Only ASCII letters are folded, in
+    // every locale (strcasecmp would follow the host's), and the names are compared as stored.
+    zip_int64_t index = -1;
+    const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
+    for (zip_int64_t i = 0; i < count && index < 0; ++i) {
+        const char* entry = zip_get_name(m_Zip, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
+        if (entry && AsciiEqualNoCase(entry, szName))
+            index = i;
+    }
     if (index < 0)
         return nullptr;
 

@@ -399,27 +399,23 @@ bool ScaleForUpload(SImage* image, int maxSize) {
     return true;
 }
 
-// The next level: each texel the average of the 2x2 (or 2x1) texels above it.
+// The next level: each texel the average of the 2x2 texels above it. A side of 1 stays 1, and
+// its texels count twice, which is the average of the two.
 SImage HalfSize(const SImage& src) {
     SImage dst;
     dst.width = src.width > 1 ? src.width / 2 : 1;
     dst.height = src.height > 1 ? src.height / 2 : 1;
     dst.channels = src.channels;
     dst.pixels.resize((size_t)dst.width * dst.height * dst.channels);
-    const int sx = src.width > 1 ? 2 : 1, sy = src.height > 1 ? 2 : 1;
-    const int c = src.channels;
+    const size_t c = (size_t)src.channels, stride = (size_t)src.width * c;
+    const size_t dx = src.width > 1 ? c : 0, dy = src.height > 1 ? stride : 0;
+    const size_t step = src.width > 1 ? 2 * c : c;
+    unsigned char* out = dst.pixels.data();
     for (int y = 0; y < dst.height; ++y) {
-        for (int x = 0; x < dst.width; ++x) {
-            for (int k = 0; k < c; ++k) {
-                int sum = 0;
-                for (int dy = 0; dy < sy; ++dy)
-                    for (int dx = 0; dx < sx; ++dx)
-                        sum += src.pixels[((size_t)(y * sy + dy) * src.width + x * sx + dx) * c + k];
-                int count = sx * sy;
-                dst.pixels[((size_t)y * dst.width + x) * c + k] =
-                    (unsigned char)((sum + count / 2) / count);
-            }
-        }
+        const unsigned char* a = src.pixels.data() + (size_t)y * (dy ? 2 * stride : stride);
+        for (int x = 0; x < dst.width; ++x, a += step)
+            for (size_t k = 0; k < c; ++k)
+                *out++ = (unsigned char)((a[k] + a[k + dx] + a[k + dy] + a[k + dx + dy] + 2) >> 2);
     }
     return dst;
 }

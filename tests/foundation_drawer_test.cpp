@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
 #include "AppConfig.h"
 #include "Drawer.h"
 #include "GL.h"
@@ -136,6 +140,31 @@ unsigned int PixelAt(const std::vector<unsigned char>& rgba, int width, int x, i
     return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
 }
 
+// Mean colour difference, cell by cell over a 16 x 8 grid of box averages, between the picture
+// in the screen rectangle (x0, y0, w, h; top row first) and the image read upright or mirrored.
+double MeanDifference(const std::vector<unsigned char>& screen, int sw, int x0, int y0, int w, int h,
+                      const unsigned char* image, int iw, int ih, bool flipV, bool flipH)
+{
+    const int GX = 16, GY = 8;
+    auto cellMean = [](const unsigned char* px, int stride, int cx0, int cy0, int cw, int ch, int c) {
+        double sum = 0;
+        for (int y = cy0; y < cy0 + ch; y++)
+            for (int x = cx0; x < cx0 + cw; x++)
+                sum += px[((size_t)y * stride + x) * 4 + c];
+        return sum / ((double)cw * ch);
+    };
+    double total = 0;
+    for (int gy = 0; gy < GY; gy++)
+        for (int gx = 0; gx < GX; gx++) {
+            const int sx = gx, sy = gy;
+            const int ix = flipH ? GX - 1 - gx : gx, iy = flipV ? GY - 1 - gy : gy;
+            for (int c = 0; c < 3; c++)
+                total += fabs(cellMean(screen.data(), sw, x0 + sx * w / GX, y0 + sy * h / GY, w / GX, h / GY, c) -
+                              cellMean(image, iw, ix * iw / GX, iy * ih / GY, iw / GX, ih / GY, c));
+        }
+    return total / (GX * GY * 3);
+}
+
 SRenderInfo Display(int id, bool main, bool preview, SRect rc)
 {
     SRenderInfo info;
@@ -149,7 +178,7 @@ SRenderInfo Display(int id, bool main, bool preview, SRect rc)
 
 TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
 {
-    const int W = 200, H = 100;
+    const int W = 480, H = 270;
     COffscreenContext ctx;
     ASSERT_TRUE(ctx.Create(W, H)) << ctx.Error();
     const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
@@ -179,6 +208,18 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
         EXPECT_EQ(drawer.m_TextureNames.size(), 1u);
         EXPECT_NE(drawer.m_TextureIDs[0], 0u);
         EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0x000000FFu);
+        // Shown upright and unmirrored.
+        std::unique_ptr<IData> data = CPackReader::LoadData("err.png");
+        ASSERT_TRUE(data);
+        int iw = 0, ih = 0, n = 0;
+        unsigned char* image = stbi_load_from_memory((const unsigned char*)data->GetData(), data->GetSize(),
+                                                     &iw, &ih, &n, 4);
+        ASSERT_NE(image, nullptr);
+        const int x0 = W * 2 / 10, y0 = H * 3 / 10, w = W * 6 / 10, h = H * 4 / 10;
+        const double upright = MeanDifference(rgba, W, x0, y0, w, h, image, iw, ih, false, false);
+        EXPECT_LT(upright, 0.5 * MeanDifference(rgba, W, x0, y0, w, h, image, iw, ih, true, false));
+        EXPECT_LT(upright, 0.5 * MeanDifference(rgba, W, x0, y0, w, h, image, iw, ih, false, true));
+        stbi_image_free(image);
     } else {
         // No image: a plain white quad, and the missing entry is asked for again every frame.
         EXPECT_EQ(PixelAt(rgba, W, W / 2, H / 2), 0xFFFFFFFFu);

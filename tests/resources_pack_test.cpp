@@ -65,6 +65,7 @@ TEST_F(PackTest, LookupRulesAndExactBytes) {
         {tooLong, "256 is refused", false},
         {"Dup.txt", "first", false},
         {"DUP.TXT", "second", false},
+        {"\xc4rger.txt", "latin-1 capital", false},
     };
     std::string path = Make("lookup.zip", entries);
     ASSERT_TRUE(CPackReader::Init(path.c_str()));
@@ -96,6 +97,8 @@ TEST_F(PackTest, LookupRulesAndExactBytes) {
         {longName, "255 is fine"},
         {tooLong, "<empty>"},
         {"dup.txt", "first"},
+        {"\xc4RGER.TXT", "latin-1 capital"},
+        {"\xe4rger.txt", "<empty>"},  // only ASCII letters fold, whatever the locale
         {"Missing.txt", "<empty>"},
         {"", "<empty>"},
         {"Stored.bi", "<empty>"},

@@ -82,7 +82,13 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
         views.push_back(std::move(view));
     }
     for (auto& v : views) v->startAnimation();
-    CaptureStartSceneClock(options.dTime);
+    if (CaptureNeedsPriming(options.dTime)) {
+        CaptureStartSceneClock(CapturePrimingTime(options.dTime));
+        CaptureClockStep();
+        for (auto& v : views) v->animateOneFrame();
+    } else {
+        CaptureStartSceneClock(options.dTime);
+    }
 
     int status = 0;
     double drawSeconds = 0.0;
@@ -94,7 +100,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
             glFinish();
             drawSeconds += WallNow() - t0;
             const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
-            if (!contexts[k]->Context().SavePng(path.c_str())) {
+            if (!CaptureSavePng(&contexts[k]->Context(), path)) {
                 *pError = "cannot write " + path;
                 status = 1;
             }

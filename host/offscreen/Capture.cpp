@@ -1,23 +1,17 @@
-// Capture.cpp - drives the saver shell on an offscreen context with a simulated clock and fixed
-// seeds, so that a given command line draws the same frames on every run.
+// Capture.cpp - what makes offscreen frames reproducible: the options, a simulated clock with fixed
+// 1/30 s steps (the seeds are fixed by the caller through MiscSetSeedOverride), and opaque PNGs.
 #include "host/offscreen/Capture.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
-#include "saver/AppConfig.h"
 #include "saver/Drawer.h"
-#include "saver/GL.h"
-#include "saver/Misc.h"
-#include "saver/PackReader.h"
-#include "saver/d3dx.h"
 
 namespace {
 
@@ -25,18 +19,6 @@ const double FRAME_STEP = 1.0 / 30.0;
 double g_dSimulatedTime = 0.0;
 
 double SimulatedTime() { return g_dSimulatedTime; }
-
-double CpuNow() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
-double WallNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 bool ParseInt(const char* s, long lo, long hi, long* pOut) {
     char* end = nullptr;
@@ -55,14 +37,6 @@ bool ParseSize(const char* s, int* pW, int* pH) {
     *pW = w;
     *pH = h;
     return true;
-}
-
-// The blended passes leave the framebuffer's alpha below 1 where they drew; a screen ignores it,
-// so the picture is written opaque, as it is seen.
-bool SaveOpaquePng(COffscreenContext* pContext, const std::string& path, std::vector<unsigned char>* pPixels) {
-    if (!pContext->ReadPixels(pPixels)) return false;
-    for (size_t i = 3; i < pPixels->size(); i += 4) (*pPixels)[i] = 255;
-    return WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pPixels->data());
 }
 
 }  // namespace
@@ -141,84 +115,19 @@ void CaptureStartSceneClock(double dTime) {
     g_Timer.m_dLastTime = GetTime();
 }
 
+double CapturePrimingTime(double dTime) { return dTime - FRAME_STEP; }
+
+bool CaptureNeedsPriming(double dTime) { return dTime >= FRAME_STEP; }
+
+bool CaptureSavePng(COffscreenContext* pContext, const std::string& path) {
+    std::vector<unsigned char> pixels;
+    if (!pContext->ReadPixels(&pixels)) return false;
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pixels.data());
+}
+
 std::string CaptureFramePath(const SCaptureOptions& options, int nFrame) {
     char name[32];
     snprintf(name, sizeof(name), "frame_%04d.png", nFrame);
     return (std::filesystem::path(options.sOutput) / name).string();
-}
-
-int RunCapture(const SCaptureOptions& options, std::string* pError, SCaptureStats* pStats) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.sOutput, ec);
-    if (!std::filesystem::is_directory(options.sOutput)) {
-        *pError = "cannot create the output directory " + options.sOutput;
-        return 1;
-    }
-    if (!CPackReader::Init(options.sPack.c_str())) {
-        *pError = "cannot open the media pack " + options.sPack;
-        return 1;
-    }
-    COffscreenContext context;
-    if (!context.Create(options.nWidth, options.nHeight)) {
-        *pError = "no offscreen OpenGL context: " + context.Error();
-        CPackReader::Done();
-        return 1;
-    }
-
-    SAppConfig* pConfig = SAppConfig::GetInstance();
-    pConfig->m_bPreview = false;
-    pConfig->m_bEnableSounds = 0;  // a capture is silent and must not open a sound device
-    MiscSetSeedOverride(true, options.nSeed);
-    CaptureClockInstall();
-
-    SRenderInfo info = {};
-    info.bMainScreen = true;
-    info.bPreview = false;
-    info.rcScreen = SRect{0, 0, options.nWidth, options.nHeight};
-    info.nRenderID = MiscGenRenderUID();
-    info.pScreenBuf = nullptr;
-
-    CScreenSaver saver;
-    saver.Init(&info);
-    const bool bStarted = saver.m_pDrawer && saver.m_pDrawer->m_bInitialized;
-    // The satellite's scale reads the camera of the frame before; an unsaved frame 1/30 s
-    // earlier makes the first picture look as it does in a running saver.
-    if (options.dTime >= FRAME_STEP) {
-        CaptureStartSceneClock(options.dTime - FRAME_STEP);
-        CaptureClockStep();
-        saver.Draw();
-    } else {
-        CaptureStartSceneClock(options.dTime);
-    }
-
-    int nResult = 0;
-    SCaptureStats stats;
-    std::vector<unsigned char> pixels;
-    for (int i = 0; i < options.nFrames; i++) {
-        CaptureClockStep();
-        const double cpu0 = CpuNow(), wall0 = WallNow();
-        saver.Draw();
-        glFinish();
-        stats.dCpuSeconds += CpuNow() - cpu0;
-        stats.dWallSeconds += WallNow() - wall0;
-        stats.nFrames++;
-        const std::string path = CaptureFramePath(options, i);
-        if (!SaveOpaquePng(&context, path, &pixels)) {
-            *pError = "cannot write " + path;
-            nResult = 1;
-            break;
-        }
-    }
-    saver.Done();
-    CaptureClockRemove();
-    MiscSetSeedOverride(false, 0);
-    context.Release();
-    CPackReader::Done();
-
-    if (pStats) *pStats = stats;
-    if (nResult == 0 && !bStarted) {
-        *pError = "the scene could not start (the frames show the error screen)";
-        nResult = 2;
-    }
-    return nResult;
 }

@@ -15,12 +15,6 @@ struct SCaptureOptions {
     std::string sPack;       // the media pack; empty means the caller's default
 };
 
-struct SCaptureStats {
-    int nFrames = 0;
-    double dCpuSeconds = 0.0;   // process CPU time spent drawing (all GL threads included)
-    double dWallSeconds = 0.0;  // wall time spent drawing
-};
-
 // Reads --size WxH --time T --frames N --seed S --output DIR --pack PATH from argv[first..argc);
 // "--offscreen" is accepted and ignored. False with a plain message on a bad or unknown option.
 bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureOptions* pOptions,
@@ -33,10 +27,16 @@ void CaptureClockStep();
 void CaptureClockRemove();
 // Sets the frame clock so that the next frame shows scene time dTime and each later one 1/30 s more.
 void CaptureStartSceneClock(double dTime);
+// Where to start the clock so that one unsaved priming frame precedes the first picture at dTime:
+// some per-frame state reads the frame before (the satellite's scale reads the previous camera),
+// so the first picture then looks as it does in a running saver. No priming at scene time 0.
+double CapturePrimingTime(double dTime);
+bool CaptureNeedsPriming(double dTime);
 
 // DIR/frame_0000.png, DIR/frame_0001.png, ...
 std::string CaptureFramePath(const SCaptureOptions& options, int nFrame);
 
-// Opens the pack, creates a context, starts the saver on it as the only (main) display and
-// writes the frames. 0 on success; otherwise a plain message in *pError.
-int RunCapture(const SCaptureOptions& options, std::string* pError, SCaptureStats* pStats);
+class COffscreenContext;
+// Writes the context's picture as it is seen: opaque. The blended passes leave the framebuffer's
+// alpha below 1 where they drew, which a screen ignores but a PNG viewer would show.
+bool CaptureSavePng(COffscreenContext* pContext, const std::string& path);

@@ -201,6 +201,10 @@ bool COffscreenContext::SavePng(const char* path)
     std::vector<unsigned char> pixels;
     if (!ReadPixels(&pixels))
         return false;
+    // A screen shows no alpha: blending leaves partial alpha in the framebuffer, which a PNG
+    // viewer would composite over its background and show washed out.
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
     if (!WritePngRGBA(path, m_nWidth, m_nHeight, pixels.data())) {
         m_sError = "cannot write PNG";
         return false;

@@ -19,11 +19,11 @@ Bytes MakeAtmosphereBand()
         if (t < 0.5f) {
             // Outside the rim the air thins out quickly towards space.
             float u = t / 0.5f;
-            alpha = std::pow(u, 2.6f) * 0.85f;
+            alpha = std::pow(u, 3.2f) * 0.62f;
         } else {
             // Inside, a haze over the limb that fades towards the disc.
             float u = (t - 0.5f) / 0.5f;
-            alpha = 0.85f * std::exp(-u * 3.2f) * (1 - u * u);
+            alpha = 0.62f * std::exp(-u * 3.6f) * (1 - u * u);
         }
         for (int x = 0; x < W; ++x) {
             float* p = img.At(x, y);

@@ -1,6 +1,24 @@
 // Image.cpp - encoding through stb_image_write, resampling, blur and the parallel row loop.
 #include "Image.h"
 
+#include <zlib.h>
+
+#include <cstdlib>
+
+// PNG data goes through zlib at its best level rather than stb's own small deflater: the
+// cloud map alone shrinks by a fifth.
+static unsigned char* ZlibCompress(unsigned char* data, int size, int* outSize, int)
+{
+    uLongf bound = compressBound((uLong)size);
+    unsigned char* out = (unsigned char*)std::malloc(bound);
+    if (!out || compress2(out, &bound, data, (uLong)size, 9) != Z_OK) {
+        std::free(out);
+        return nullptr;
+    }
+    *outSize = (int)bound;
+    return out;
+}
+#define STBIW_ZLIB_COMPRESS ZlibCompress
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
@@ -19,12 +37,12 @@ void AppendBytes(void* ctx, void* data, int size)
 }
 
 // Quantises with a tiny hashed dither so that soft gradients do not band.
-std::vector<uint8_t> ToBytes(const Image& img)
+std::vector<uint8_t> ToBytes(const Image& img, bool dither = true)
 {
     std::vector<uint8_t> out(img.px.size());
     for (size_t i = 0; i < img.px.size(); ++i) {
-        float dither = HashUnit(HashU32((uint32_t)i * 2654435761u)) - 0.5f;
-        float v = img.px[i] * 255.0f + dither * 0.9f;
+        float d = dither ? HashUnit(HashU32((uint32_t)i * 2654435761u)) - 0.5f : 0.0f;
+        float v = img.px[i] * 255.0f + d * 0.9f;
         out[i] = (uint8_t)Clamp(std::floor(v + 0.5f), 0.0f, 255.0f);
     }
     return out;
@@ -60,9 +78,9 @@ void Image::SampleClamp(float s, float t, float* out) const
     }
 }
 
-Bytes EncodePng(const Image& img)
+Bytes EncodePng(const Image& img, bool dither)
 {
-    std::vector<uint8_t> data = ToBytes(img);
+    std::vector<uint8_t> data = ToBytes(img, dither);
     Bytes out;
     stbi_write_png_to_func(AppendBytes, &out, img.w, img.h, img.c, data.data(), img.w * img.c);
     return out;

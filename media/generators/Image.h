@@ -34,7 +34,8 @@ struct Image {
     void SampleClamp(float s, float t, float* out) const;
 };
 
-Bytes EncodePng(const Image& img);
+// dither: a hashed sub-level dither against banding; off for flat artwork, which then compresses.
+Bytes EncodePng(const Image& img, bool dither = true);
 Bytes EncodeJpg(const Image& img, int quality);
 Bytes EncodeTga(const Image& img);
 

@@ -95,7 +95,7 @@ SMoonMaps Build()
             size_t i = (size_t)y * W + x;
             Vec3 p = SphereDir((x + 0.5f) / W, (y + 0.5f) / H);
             float m = mare.px[i];
-            float base = Mixf(0.62f, 0.3f, m) * (0.9f + 0.2f * (0.5f + 0.5f * Fbm(p * 20.0f + Vec3(5, 1, 7), 4)));
+            float base = Mixf(0.7f, 0.34f, m) * (0.9f + 0.2f * (0.5f + 0.5f * Fbm(p * 20.0f + Vec3(5, 1, 7), 4)));
             base += 0.35f * Saturate(bright.px[i]) * (1 - 0.3f * m);
             Vec3 tint = Mix(Vec3(1.0f, 0.97f, 0.92f), Vec3(0.92f, 0.93f, 0.97f), m);
             Vec3 albedo = tint * Saturate(base);

@@ -105,14 +105,15 @@ Bytes PhotoEmissionNebula()
             float core = SmoothStep(0.55f, 0.0f, r) * SmoothStep(-0.3f, 0.6f, Fbm(q * 2.2f + Vec3(4, 4, 4), 5));
             float dust = SmoothStep(0.55f, 0.85f, Ridged(q * 1.4f + Vec3(2, 9, 5), 4)) * SmoothStep(1.0f, 0.3f, r);
             float rim = std::pow(Ridged(q * 2.8f + Vec3(8, 1, 1), 4), 5.0f) * shape;
-            Vec3 ha(1.0f, 0.2f, 0.28f), oiii(0.25f, 0.9f, 0.85f), sii(1.0f, 0.6f, 0.3f);
-            Vec3 c = ha * (gas * 1.1f + 0.03f * shape) + oiii * (core * gas * 0.9f) + sii * (rim * 0.2f);
-            c = c * (1 - 0.9f * dust);
+            Vec3 ha(1.0f, 0.22f, 0.32f), oiii(0.3f, 0.85f, 0.95f), glow(1.0f, 0.75f, 0.8f);
+            // Bright ridges where the gas is densest, a teal heart, and dust as black lanes.
+            Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f);
+            c = c * (1 - 0.95f * dust);
             f.img.SetRgb(x, y, c);
         }
     });
-    AddStars(f, 606, 1000, 0.3f, 0.6f);
-    return EncodeJpg(Finish(f), 90);
+    AddStars(f, 606, 1000, 0.25f, 0.6f);
+    return EncodeJpg(Finish(f, 1.6f), 90);
 }
 
 // A reflection nebula: blue light of young stars scattered by dust, beside a dark cloud.
@@ -161,9 +162,9 @@ Bytes PhotoOpenCluster()
     for (int i = 0; i < 110; ++i) {
         float r = 0.28f * std::sqrt(-2 * std::log(std::max(rng.Unit(), 1e-4f)));
         float a = rng.Range(0, 2 * PI);
-        float b = 1.5f + 30.0f * std::pow(rng.Unit(), 5.0f);
+        float b = 1.0f + 14.0f * std::pow(rng.Unit(), 5.0f);
         AddStar(f, (0.5f + r * std::cos(a) * 0.5f) * SIZE, (0.5f + r * std::sin(a) * 0.42f) * SIZE,
-                rng.Unit() < 0.1f ? StarColour(0.3f) : StarColour(0.9f), b, 0.7f);
+                rng.Unit() < 0.1f ? StarColour(0.3f) : StarColour(0.9f), b, 0.45f);
     }
     return EncodeJpg(Finish(f), 90);
 }

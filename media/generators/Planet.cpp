@@ -34,11 +34,11 @@ float CloudCover(const Vec3& p, float lat)
 {
     // Storms: the field is twisted around a few centres before it is sampled.
     static const struct { Vec3 c; float strength, radius; } STORMS[] = {
-        {Normalize(Vec3(0.55f, 0.62f, -0.56f)), 3.2f, 0.2f},
-        {Normalize(Vec3(-0.7f, -0.55f, 0.45f)), -3.0f, 0.19f},
-        {Normalize(Vec3(0.2f, 0.72f, 0.66f)), 2.6f, 0.15f},
-        {Normalize(Vec3(-0.35f, -0.68f, -0.64f)), -2.8f, 0.17f},
-        {Normalize(Vec3(0.9f, 0.25f, 0.35f)), 2.2f, 0.11f},
+        {Normalize(Vec3(0.55f, 0.62f, -0.56f)), 2.2f, 0.22f},
+        {Normalize(Vec3(-0.7f, -0.55f, 0.45f)), -2.0f, 0.2f},
+        {Normalize(Vec3(0.2f, 0.72f, 0.66f)), 1.8f, 0.17f},
+        {Normalize(Vec3(-0.35f, -0.68f, -0.64f)), -1.9f, 0.19f},
+        {Normalize(Vec3(0.9f, 0.25f, 0.35f)), 1.6f, 0.12f},
     };
     Vec3 q = p;
     for (const auto& s : STORMS) {
@@ -51,15 +51,18 @@ float CloudCover(const Vec3& p, float lat)
         float cs = std::cos(twist), sn = std::sin(twist);
         q = q * cs + Cross(s.c, q) * sn + s.c * (Dot(s.c, q) * (1 - cs));
     }
-    // Stretch along the parallels: the winds smear clouds east-west.
-    Vec3 stretched(q.x * 1.0f, q.y * 2.2f, q.z * 1.0f);
-    Vec3 warp(Fbm(stretched * 2.0f + Vec3(3.3f, 0.7f, 1.1f), 4), Fbm(stretched * 2.0f + Vec3(8.1f, 2.9f, 4.4f), 4), 0);
-    Vec3 w = stretched + Vec3(warp.x, warp.y * 0.3f, warp.y) * 0.35f;
-    float base = Fbm(w * 2.4f + Vec3(11.1f, 3.5f, 7.7f), 8, 2.1f, 0.52f);
-    float fine = Fbm(w * 9.0f + Vec3(1.9f, 6.1f, 2.3f), 4);
-    float band = 0.22f * std::cos(6 * lat) + 0.05f * std::cos(2 * lat);
-    float cover = 0.5f + 0.5f * base + band * 0.55f + 0.06f * fine;
-    return SmoothStep(0.45f, 0.82f, cover);
+    // Stretched along the parallels: the winds smear clouds east-west.
+    Vec3 st(q.x, q.y * 1.8f, q.z);
+    Vec3 warp(Fbm(st * 1.7f + Vec3(3.3f, 0.7f, 1.1f), 3), Fbm(st * 1.7f + Vec3(8.1f, 2.9f, 4.4f), 3), 0);
+    Vec3 w = st + Vec3(warp.x, warp.y * 0.3f, warp.y) * 0.2f;
+    // Large weather systems decide where clouds are; billowy cells give them their texture.
+    float systems = Fbm(w * 1.9f + Vec3(11.1f, 3.5f, 7.7f), 4, 2.0f, 0.5f);
+    float billows = 1 - std::fabs(Noise3(w * 7.0f + Vec3(1.1f, 2.2f, 3.3f)));
+    billows = 0.6f * billows + 0.4f * (1 - std::fabs(Noise3(w * 15.0f + Vec3(4.4f, 5.5f, 6.6f))));
+    float wisps = Fbm(w * 26.0f + Vec3(7.1f, 0.3f, 2.9f), 3);
+    float band = 0.2f * std::cos(6 * lat) + 0.05f * std::cos(2 * lat);
+    float cover = 0.46f + 0.5f * systems + band * 0.5f + 0.3f * (billows - 0.6f) + 0.06f * wisps;
+    return SmoothStep(0.5f, 0.86f, cover);
 }
 
 struct SWorld {

@@ -74,7 +74,7 @@ Bytes MakeError()
         body.Draw(img, 200, y, l, grey);
         y += 40;
     }
-    return EncodePng(img);
+    return EncodePng(img, false);
 }
 
 CRegister regSplash("splash.jpg", MakeSplash, 5);

@@ -76,7 +76,9 @@ Bytes MakeSun()
     RenderSprite(img, 0, 0, 512, [](float u, float v) {
         float r = std::sqrt(u * u + v * v);
         float disc = SmoothStep(0.05f, 0.04f, r);
-        float corona = 0.9f * Gauss(r, 0.075f) + 0.35f * Gauss(r, 0.2f) + 0.12f * Gauss(r, 0.5f);
+        // Kept compact: the planet hides the billboard by depth, and a wide corona would show
+        // the planet's outline cutting through it.
+        float corona = 0.9f * Gauss(r, 0.07f) + 0.25f * Gauss(r, 0.17f) + 0.05f * Gauss(r, 0.4f);
         Vec3 warm(1.0f, 0.86f, 0.66f);
         Vec3 c = Vec3(1, 1, 1) * disc + Mix(Vec3(1, 0.97f, 0.9f), warm, SmoothStep(0.05f, 0.4f, r)) * corona;
         return c * SmoothStep(0.99f, 0.8f, r);
@@ -125,9 +127,10 @@ Bytes MakeFlare(int n)
             return Grey(0.45f * SmoothStep(0.8f, 0.72f, hex) + 0.4f * Gauss(hex - 0.76f, 0.03f)) * edge;
         }
         case 7: {  // the streak: a line along t, turned horizontal on screen
-            float across = Gauss(u, 0.35f) * 0.6f + Gauss(u, 0.1f) * 0.5f;
-            float along = std::exp(-std::fabs(v) * 2.6f) * SmoothStep(1.0f, 0.85f, std::fabs(v));
-            return Grey(across * along * SmoothStep(1.0f, 0.8f, std::fabs(u)));
+            // Both profiles reach zero smoothly well inside the square, so no quad edge shows.
+            float across = (Gauss(u, 0.3f) * 0.55f + Gauss(u, 0.08f) * 0.5f) * (1 - u * u) * (1 - u * u);
+            float along = (0.7f * std::exp(-std::fabs(v) * 2.6f) + 0.3f * Gauss(v, 0.2f)) * (1 - v * v) * (1 - v * v);
+            return Grey(across * along);
         }
         default:  // 8: the large soft glow around the sun
             return Grey(0.75f * Gauss(r, 0.33f) + 0.22f * Gauss(r, 0.65f)) * edge;

@@ -2,7 +2,7 @@
 # media_reproducible.sh BUILD SOURCE - generating the pack again gives the same bytes: every
 # generated entry, and the packed media.dat, match the build's own.
 set -euo pipefail
-build=$1 src=$2
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 gen=$build/media/generators/halcyra-mediagen
 tool=$build/media/tool/halcyra-pack
 [ -x "$gen" ] && [ -x "$tool" ] && [ -f "$build/media.dat" ] || { echo "media pack not built"; exit 1; }

@@ -1,0 +1,38 @@
+// fuzz_wav.cpp - the WAV reader over arbitrary bytes, on OpenAL Soft's null output. A buffer it
+// accepts must hold no more than the file's data.
+#include "Sound.h"
+
+#include <AL/al.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+// OpenAL Soft reads its configuration once, at the first call: choose the null output first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string conf = "/tmp/halcyra-fuzz-alsoft-" + std::to_string(getpid()) + ".conf";
+    if (FILE* f = fopen(conf.c_str(), "w")) {
+        fputs("[general]\ndrivers = null\n", f);
+        fclose(f);
+    }
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    sndInit();
+    unlink(conf.c_str());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const char none = 0;
+    unsigned int buffer = sndLoadWav(size ? (const char*)data : &none, (int)size);
+    if (buffer) {
+        ALint bytes = 0;
+        alGetBufferi(buffer, AL_SIZE, &bytes);
+        if (bytes < 0 || (size_t)bytes > size) abort();
+        alDeleteBuffers(1, &buffer);
+    }
+    alGetError();
+    return 0;
+}
