@@ -375,49 +375,46 @@ int NextPowerOfTwo(int n) {
     return p;
 }
 
-// Up to the next power of two on each axis, then down to what the context accepts.
-bool ScaleForUpload(SImage* image, int maxSize) {
-    int w = NextPowerOfTwo(image->width), h = NextPowerOfTwo(image->height);
-    while (w > maxSize)
-        w /= 2;
-    while (h > maxSize)
-        h /= 2;
-    if (w == image->width && h == image->height)
-        return true;
-    std::vector<unsigned char> scaled((size_t)w * h * image->channels);
-    // Bilinear where an axis grows, an average where it shrinks.
-    stbir_filter fx = w > image->width ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_BOX;
-    stbir_filter fy = h > image->height ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_BOX;
-    if (!stbir_resize(image->pixels.data(), image->width, image->height, 0, scaled.data(), w, h, 0,
-                      STBIR_TYPE_UINT8, image->channels, STBIR_ALPHA_CHANNEL_NONE, 0,
-                      STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, fx, fy, STBIR_COLORSPACE_LINEAR,
-                      nullptr))
-        return false;
-    image->width = w;
-    image->height = h;
-    image->pixels.swap(scaled);
-    return true;
-}
-
-// The next level: each texel the average of the 2x2 texels above it. A side of 1 stays 1, and
-// its texels count twice, which is the average of the two.
-SImage HalfSize(const SImage& src) {
+// Each texel the average of the 2x2 texels above it (or the pair along the one axis halved).
+// A side of 1, or an axis not halved, counts its texels twice: the average stays the same.
+SImage HalfSize(const SImage& src, bool halveX = true, bool halveY = true) {
+    halveX = halveX && src.width > 1;
+    halveY = halveY && src.height > 1;
     SImage dst;
-    dst.width = src.width > 1 ? src.width / 2 : 1;
-    dst.height = src.height > 1 ? src.height / 2 : 1;
+    dst.width = halveX ? src.width / 2 : src.width;
+    dst.height = halveY ? src.height / 2 : src.height;
     dst.channels = src.channels;
     dst.pixels.resize((size_t)dst.width * dst.height * dst.channels);
     const size_t c = (size_t)src.channels, stride = (size_t)src.width * c;
-    const size_t dx = src.width > 1 ? c : 0, dy = src.height > 1 ? stride : 0;
-    const size_t step = src.width > 1 ? 2 * c : c;
+    const size_t dx = halveX ? c : 0, dy = halveY ? stride : 0;
+    const size_t step = halveX ? 2 * c : c;
     unsigned char* out = dst.pixels.data();
     for (int y = 0; y < dst.height; ++y) {
-        const unsigned char* a = src.pixels.data() + (size_t)y * (dy ? 2 * stride : stride);
+        const unsigned char* a = src.pixels.data() + (size_t)y * (halveY ? 2 * stride : stride);
         for (int x = 0; x < dst.width; ++x, a += step)
             for (size_t k = 0; k < c; ++k)
                 *out++ = (unsigned char)((a[k] + a[k + dx] + a[k + dy] + a[k + dx + dy] + 2) >> 2);
     }
     return dst;
+}
+
+// Up to the next power of two on each axis (bilinear), then halved to what the context accepts.
+bool ScaleForUpload(SImage* image, int maxSize) {
+    const int w = NextPowerOfTwo(image->width), h = NextPowerOfTwo(image->height);
+    if (w != image->width || h != image->height) {
+        std::vector<unsigned char> scaled((size_t)w * h * image->channels);
+        if (!stbir_resize(image->pixels.data(), image->width, image->height, 0, scaled.data(), w,
+                          h, 0, STBIR_TYPE_UINT8, image->channels, STBIR_ALPHA_CHANNEL_NONE, 0,
+                          STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+                          STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr))
+            return false;
+        image->width = w;
+        image->height = h;
+        image->pixels.swap(scaled);
+    }
+    while (image->width > maxSize || image->height > maxSize)
+        *image = HalfSize(*image, image->width > maxSize, image->height > maxSize);
+    return true;
 }
 
 // A new texture with the whole chain down to 1x1; 0 when nothing could be made.

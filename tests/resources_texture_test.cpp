@@ -6,6 +6,7 @@
 #include "Misc.h"
 #include "PackReader.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "host/offscreen/PngWriter.h"
 #include "resources_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,11 @@ protected:
             {"Layers.txt", Data("notimage.txt"), true},
             {"BadHuffman.jpg", Data("badhuffman.jpg"), true},
         };
+        // Wider than any texture may be: 16385 texels, a power of two above 16384.
+        std::vector<unsigned char> wide(16385 * 4, 200);
+        std::string widePath = FixturePath("wide.png");
+        ASSERT_TRUE(WritePngRGBA(widePath.c_str(), 16385, 1, wide.data()));
+        entries.push_back({"Wide.png", ReadFile(widePath), false});
         for (const SPackEntry& e : entries)
             ASSERT_FALSE(e.bytes.empty()) << e.name;
         std::string path = FixturePath("textures.zip");
@@ -125,6 +131,17 @@ TEST_F(TextureTest, ScaledToPowersOfTwoWithTheFullChain) {
         ExpectTexel(rgba, 512, 256, 255, blue, 8);
         EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
     }
+}
+
+TEST_F(TextureTest, LargerThanTheContextAllowsIsReduced) {
+    GLint maxSize = Integer(GL_MAX_TEXTURE_SIZE);
+    ASSERT_LE(maxSize, 16384);  // else the fixture does not show the reduction
+    unsigned int texture = 0;
+    ASSERT_TRUE(BindImage("Wide.png", &texture, true, GL_REPEAT));
+    ASSERT_NE(0u, texture);
+    EXPECT_EQ(maxSize, LevelParameter(0, GL_TEXTURE_WIDTH));
+    EXPECT_EQ(1, LevelParameter(0, GL_TEXTURE_HEIGHT));
+    EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
 }
 
 TEST_F(TextureTest, FormatsAndRowOrder) {
