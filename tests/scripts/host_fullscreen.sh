@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # halcyra full screen under Xvfb: the window covers the display and shows the scene; mouse
 # motion in the first 2 s never ends it, five counted moves after that do not either, the sixth
-# does; a key, a click and SIGTERM end it with status 0; the store is never written.
+# does; a key, a click, SIGTERM and SIGINT end it with status 0; the store is never written.
 set -euo pipefail
 build=$1
 src=$2
@@ -57,13 +57,19 @@ kill -TERM "$saver"
 wait_exit "$saver" 10 || fail "SIGTERM did not end the saver"
 [ "$rc" -eq 0 ] || fail "status $rc after SIGTERM"
 
-# Run 3: a key press.
+# Run 3: SIGINT, as from a terminal's Ctrl-C.
+start_saver
+kill -INT "$saver"
+wait_exit "$saver" 10 || fail "SIGINT did not end the saver"
+[ "$rc" -eq 0 ] || fail "status $rc after SIGINT"
+
+# Run 4: a key press.
 start_saver
 xdotool key x
 wait_exit "$saver" 10 || fail "a key press did not end the saver"
 [ "$rc" -eq 0 ] || fail "status $rc after a key press"
 
-# Run 4: a click.
+# Run 5: a click.
 start_saver
 xdotool click 1
 wait_exit "$saver" 10 || fail "a click did not end the saver"
