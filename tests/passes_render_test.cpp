@@ -370,3 +370,60 @@ TEST_F(PassesRender, NoCaptionsAndFewPhotosAreHarmless) {
     EXPECT_EQ(m_pObjects->m_nTextStage, 1);
     EXPECT_GT(LitPixels(), 0);
 }
+
+namespace {
+
+// Counts the draws it is asked for.
+class CCountingMesh : public CMeshI {
+public:
+    int m_nShaded = 0;
+    int GetType() override { return 1; }
+    int Init(const char*) override { return 1; }
+    int Render(double, double, D3DXMATRIX*, bool) override { return 1; }
+    int RenderShaded(double, double, D3DXMATRIX*, bool) override { return ++m_nShaded, 1; }
+    int RenderEarth(D3DXMATRIX*, unsigned int, unsigned int) override { return 1; }
+    void Update(float) override {}
+    int Release() override { return 1; }
+    const char* GetFilename() override { return "Counting.mdl"; }
+};
+
+}  // namespace
+
+TEST_F(PassesRender, SatelliteSideAndLabel) {
+    CCountingMesh mesh;
+    m_pObjects->m_vSatelliteMeshes = {&mesh};
+    D3DXMATRIX& W = CScreensaver::Instance()->m_matSatellites[0];
+    // The eye is on -z: a satellite at +z is behind the planet, one at z = 0 (q = 0) in front.
+    struct Case {
+        float z;
+        int nBefore, nAfter;
+    } cases[] = {{300.0f, 1, 0}, {0.0f, 0, 1}, {-300.0f, 0, 1}};
+    for (const Case& c : cases) {
+        D3DXMatrixTranslation(&W, 200.0f, 0.0f, c.z);
+        mesh.m_nShaded = 0;
+        m_pObjects->RenderSatellites(0.0f, &m_matProj, false);
+        EXPECT_EQ(mesh.m_nShaded, c.nBefore) << c.z;
+        m_pObjects->RenderSatellites(0.0f, &m_matProj, true);
+        EXPECT_EQ(mesh.m_nShaded, c.nBefore + c.nAfter) << c.z;
+        EXPECT_EQ(CCameraWrapper::Instance()->m_vObservedPos[0], D3DXVECTOR3(200.0f, 0.0f, c.z));
+    }
+    // The label: only after the layers, only while the camera is at the satellite, only with texts.
+    D3DXMatrixTranslation(&W, 0.0f, -20.0f, -100.0f);
+    CCameraWrapper* pCamera = CCameraWrapper::Instance();
+    pCamera->m_nObservedSat = 0;
+    struct Label {
+        float t;
+        int bTexts;
+        bool bAfter, bShown;
+    } labels[] = {{2.0f, 1, true, true},   {2.0f, 1, false, false}, {2.0f, 0, true, false},
+                  {0.5f, 1, true, false},  {9.5f, 1, true, false},  {0.0f, 1, true, false},
+                  {9.49f, 1, true, true}};
+    for (const Label& l : labels) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        pCamera->m_fObserveTime = l.t;
+        SAppConfig::GetInstance()->m_bShowTexts = l.bTexts;
+        m_pObjects->RenderSatellites(0.0f, &m_matProj, l.bAfter);
+        EXPECT_EQ(LitPixels() > 0, l.bShown) << l.t << " " << l.bTexts << " " << l.bAfter;
+    }
+    m_pObjects->m_vSatelliteMeshes.clear();
+}
