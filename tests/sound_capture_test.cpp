@@ -139,4 +139,53 @@ TEST_F(SoundCapture, TheFirstViewToStopSilencesTheMusicWhileTheOtherDraws) {
     mainShell.Done();
 }
 
+// The default pack and track, as a person hears the saver: at volume 50 every captured sample is
+// half the decoded track's, from its first frame on.
+TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
+    const std::string wav = UseWaveCapture();
+    const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
+    ASSERT_TRUE(CPackReader::Init(pack.c_str())) << pack << " is built with the project";
+    std::unique_ptr<IData> entry = CPackReader::LoadData("music.ogg");
+    ASSERT_TRUE(entry);
+    STrack track;
+    ASSERT_TRUE(DecodeOgg(std::string(entry->GetData(), entry->GetSize()), &track));
+
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
+    SAppConfig* cfg = SAppConfig::GetInstance();
+    cfg->SetDefaults();
+    cfg->m_bPreview = false;
+    cfg->m_bEnableSounds = 1;
+    cfg->m_nSoundVolume = 50;
+    {
+        CScreenSaver shell;
+        const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
+        ASSERT_TRUE(shell.Init(&info));
+        for (int i = 0; i < 15; i++) {
+            shell.Draw();
+            SleepSeconds(0.05);
+        }
+        shell.Done();
+    }
+    cfg->SetDefaults();
+    CPackReader::Done();
+
+    SCapture cap;
+    ASSERT_TRUE(ReadCapture(wav, &cap));
+    const size_t onset = cap.Onset(0);
+    ASSERT_LT(onset + 44100 / 2, cap.Frames()) << "half a second of music at least";
+    // The track's first samples may be quiet enough to round to 0: align within a few frames.
+    int best = 1 << 30;
+    for (size_t start = onset >= 8 ? onset - 8 : 0; start <= onset; start++) {
+        int worst = 0;
+        for (size_t i = start; i < cap.Frames() && worst <= best; i++)
+            for (int c = 0; c < 2; c++) {
+                double want = track.samples[(i - start) * 2 + c] * 0.5;
+                worst = std::max(worst, (int)ceil(fabs(cap.samples[i * 2 + c] - want)));
+            }
+        best = std::min(best, worst);
+    }
+    EXPECT_LE(best, 1) << "samples off by more than rounding";
+}
+
 }  // namespace

@@ -288,7 +288,10 @@ std::vector<float> RenderAmbientLoop(const MusicParams& params) {
                 if (inChord) break;
                 note = GLINT_SCALE[rng.Next() % scaleSize];
             }
-            RenderGlint(bells, start, note, (float)rng.Range(0.05, 0.085), rng.Range(-0.8, 0.8), rate);
+            // One draw per statement: the order of arguments is up to the compiler.
+            const float gain = (float)rng.Range(0.05, 0.085);
+            const double pan = rng.Range(-0.8, 0.8);
+            RenderGlint(bells, start, note, gain, pan, rate);
         }
     }
 
