@@ -97,7 +97,10 @@ TEST_F(SoundCapture, TheVolumeSettingScalesTheMusicAndZeroIsSilent) {
 TEST_F(SoundCapture, TheLoopGoesOnPastTheTracksEnd) {
     SCapture cap = PlayMainDisplay(100, 1.1);
     const size_t onset = cap.Onset(100);
-    const size_t end = cap.Frames() > 441 ? cap.Frames() - 441 : 0;
+    // The stop ramps the gain down and may mix a little silence before the device closes.
+    size_t end = cap.Frames();
+    while (end > onset && cap.samples[end * 2 - 1] == 0 && cap.samples[end * 2 - 2] == 0) end--;
+    end = end > onset + 4096 ? end - 4096 : onset;
     ASSERT_GT(end, onset + kToneFrames * 3) << "the capture spans three ends of the track";
     // Every 10 ms after the start carries the tone at its level: no gap where the track ends.
     const double toneRms = 0.5 / sqrt(2.0);
@@ -195,8 +198,13 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
         }
     }
     EXPECT_LE(from - trackAt, onset) << "the track plays from its first frame";
+    // The stop ramps the gain down and then silences the voice: leave out the capture's tail.
+    size_t until = cap.Frames();
+    while (until > from && cap.samples[until * 2 - 1] == 0 && cap.samples[until * 2 - 2] == 0) until--;
+    until = until > from + 4096 ? until - 4096 : from;
+    ASSERT_GT(until, from + 44100 / 4) << "a quarter second to compare";
     int best = 0;
-    for (size_t i = from; i < cap.Frames(); i++)
+    for (size_t i = from; i < until; i++)
         for (int c = 0; c < 2; c++) {
             double want = track.samples[(trackAt + i - from) * 2 + c] * 0.5;
             best = std::max(best, (int)ceil(fabs(cap.samples[i * 2 + c] - want)));
