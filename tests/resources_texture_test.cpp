@@ -42,6 +42,7 @@ protected:
             {"Fallback.dds", Data("rgb.png"), true},  // recognised by its bytes, not its name
             {"Layers.txt", Data("notimage.txt"), true},
             {"BadHuffman.jpg", Data("badhuffman.jpg"), true},
+            {"UndefinedTable.jpg", Data("undefinedtable.jpg"), true},
         };
         // Wider than any texture may be: 16385 texels, a power of two above 16384.
         std::vector<unsigned char> wide(16385 * 4, 200);
@@ -194,11 +195,15 @@ TEST_F(TextureTest, NonImageGivesTextureZero) {
     EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MAG_FILTER));
 }
 
-// A JPEG whose Huffman table claims 4080 codes: the decoder would write past its tables.
+// Damaged JPEGs that would make the decoder write past its tables (a Huffman table of 4080
+// codes) or read past them (a scan using a table never defined).
 TEST_F(TextureTest, DamagedJpegGivesTextureZero) {
-    unsigned int texture = 77;
-    EXPECT_TRUE(BindImage("BadHuffman.jpg", &texture, true, GL_REPEAT));
-    EXPECT_EQ(0u, texture);
+    for (const char* name : {"BadHuffman.jpg", "UndefinedTable.jpg"}) {
+        SCOPED_TRACE(name);
+        unsigned int texture = 77;
+        EXPECT_TRUE(BindImage(name, &texture, true, GL_REPEAT));
+        EXPECT_EQ(0u, texture);
+    }
 }
 
 // An entry that is not in the pack: false, and OpenGL is left alone.

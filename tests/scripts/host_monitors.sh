@@ -44,9 +44,10 @@ if [ ! -s "$tmp/xorg.fd" ]; then
   exit 0
 fi
 export DISPLAY=:$(head -n1 "$tmp/xorg.fd")
-xrandr --output DUMMY0 --mode 640x480 --pos 0x0
-xrandr --addmode DUMMY1 640x480
-xrandr --output DUMMY1 --mode 640x480 --right-of DUMMY0
+{ xrandr --output DUMMY0 --mode 640x480 --pos 0x0 &&
+  xrandr --addmode DUMMY1 640x480 &&
+  xrandr --output DUMMY1 --mode 640x480 --right-of DUMMY0; } >"$tmp/xrandr.out" 2>&1 ||
+  fail "xrandr could not set up two monitors: $(cat "$tmp/xrandr.out")"
 xrandr | grep -q "DUMMY1 connected 640x480+640+0" || fail "no second monitor: $(xrandr | grep connected)"
 
 run() {  # mode
