@@ -214,16 +214,54 @@ bool Decode(const unsigned char* p, size_t size, SImage* image) {
 
 }  // namespace dds
 
-// Debian's stb_image 2.27 builds a JPEG Huffman table without checking that its 16 code counts
-// add up to at most 256, and then writes past the table: a damaged photo could overwrite the
-// decoder's memory. This walks the segments as stb_image does (the same padding, fill bytes and
-// scan data rules) and refuses a file with such a table before stb_image sees it. Where stb_image
-// would stop with an error the walk goes on, so it never misses a table the decoder would read.
+// Debian's stb_image 2.27 has two faults that damaged JPEGs reach: it builds a Huffman table
+// without checking that its 16 code counts add up to at most 256 (and writes past the table),
+// and it decodes a scan with a table the file never defined (reading uninitialised limits, then
+// past the table). This walks the segments as stb_image does (the same padding, fill bytes and
+// scan data rules) and refuses such a file before stb_image sees it. Where stb_image would stop
+// with an error the walk goes on, so it misses nothing the decoder would read.
 namespace jpeg {
 
 class CWalker {
 public:
     CWalker(const unsigned char* p, size_t size) : m_p(p), m_nSize(size) {}
+
+    // True when no table is too large and every scan uses defined tables.
+    bool Walk() {
+        if (Marker() != 0xd8)
+            return true;  // not a JPEG
+        int m = Marker();
+        while (!IsSof(m)) {
+            if (AtEnd())
+                return true;
+            if (!Segment(m))
+                return false;
+            m = Marker();
+            while (m == NONE && !AtEnd())
+                m = Marker();
+        }
+        m_bProgressive = m == 0xc2;
+        Skip(Get16() - 2);  // the frame header
+        while (!AtEnd()) {
+            m = Marker();
+            if (m == 0xd9)
+                return true;
+            if (m == 0xda) {
+                if (!ScanHeader())
+                    return false;
+                ScanData();
+            } else if (m == 0xdc) {
+                Skip(4);
+            } else if (!Segment(m)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static const int NONE = 0xff;
+
     bool AtEnd() const { return m_nPos >= m_nSize; }
     int Get8() { return m_nPos < m_nSize ? m_p[m_nPos++] : (m_nPos++, 0); }
     int Get16() {
@@ -234,13 +272,7 @@ public:
         if (n > 0)
             m_nPos += (size_t)n;
     }
-    size_t Pos() const { return m_nPos; }
-    void Seek(size_t pos) { m_nPos = pos; }
-    const unsigned char* Data() const { return m_p; }
-    size_t Size() const { return m_nSize; }
-
-    static const int NONE = 0xff;
-    int m_nPending = NONE;
+    static bool IsSof(int m) { return m == 0xc0 || m == 0xc1 || m == 0xc2; }
 
     int Marker() {
         if (m_nPending != NONE) {
@@ -256,97 +288,98 @@ public:
         return x == 0xff ? NONE : x;
     }
 
-private:
+    bool Segment(int m) {
+        switch (m) {
+        case NONE:
+            return true;
+        case 0xdd:  // restart interval
+            Skip(4);
+            return true;
+        case 0xdb: {  // quantisation tables
+            long L = Get16() - 2;
+            while (L > 0 && !AtEnd()) {
+                bool sixteen = (Get8() >> 4) != 0;
+                Skip(sixteen ? 128 : 64);
+                L -= sixteen ? 129 : 65;
+            }
+            return true;
+        }
+        case 0xc4: {  // Huffman tables
+            long L = Get16() - 2;
+            while (L > 0 && !AtEnd()) {
+                int q = Get8();
+                long n = 0;
+                for (int i = 0; i < 16; ++i)
+                    n += Get8();
+                if (n > 256)
+                    return false;
+                if ((q >> 4) <= 1 && (q & 15) <= 3)
+                    m_bDefined[q >> 4][q & 15] = true;
+                Skip(n);
+                L -= 17 + n;
+            }
+            return true;
+        }
+        default:
+            if ((m >= 0xe0 && m <= 0xef) || m == 0xfe)
+                Skip(Get16() - 2);
+            return true;
+        }
+    }
+
+    // The tables a scan decodes with: DC and AC in a baseline scan; in a progressive one the DC
+    // table for a first DC pass, none for a DC refinement, the AC table for AC passes.
+    bool ScanHeader() {
+        const size_t start = m_nPos;
+        const long length = Get16();
+        const int count = Get8();
+        int tables[4][2] = {};
+        for (int i = 0; i < count && i < 4; ++i) {
+            Get8();
+            int q = Get8();
+            tables[i][0] = q >> 4;
+            tables[i][1] = q & 15;
+        }
+        m_nPos = start + 2 + 1 + 2 * (size_t)(count > 0 ? count : 0);
+        const int specStart = Get8();
+        Get8();
+        const int approxHigh = Get8() >> 4;
+        for (int i = 0; i < count && i < 4; ++i) {
+            bool dc = !m_bProgressive || (specStart == 0 && approxHigh == 0);
+            bool ac = !m_bProgressive || specStart != 0;
+            if ((dc && tables[i][0] <= 3 && !m_bDefined[0][tables[i][0]]) ||
+                (ac && tables[i][1] <= 3 && !m_bDefined[1][tables[i][1]]))
+                return false;
+        }
+        m_nPos = start;
+        Skip(length);
+        return true;
+    }
+
+    // The entropy-coded data of a scan up to the marker that ends it.
+    void ScanData() {
+        while (!AtEnd()) {
+            if (Get8() != 0xff)
+                continue;
+            int c = 0xff;
+            while (c == 0xff && !AtEnd())
+                c = Get8();
+            if (c != 0 && c != 0xff && !(c >= 0xd0 && c <= 0xd7)) {
+                m_nPending = c;
+                return;
+            }
+        }
+    }
+
     const unsigned char* m_p;
     size_t m_nSize;
     size_t m_nPos = 0;
+    int m_nPending = NONE;
+    bool m_bProgressive = false;
+    bool m_bDefined[2][4] = {};
 };
 
-bool IsSof(int m) { return m == 0xc0 || m == 0xc1 || m == 0xc2; }
-
-// One marker's segment; false for a Huffman table with more than 256 codes.
-bool Segment(CWalker& w, int m) {
-    switch (m) {
-    case CWalker::NONE:
-        return true;
-    case 0xdd:  // restart interval
-        w.Skip(4);
-        return true;
-    case 0xdb: {  // quantisation tables
-        long L = w.Get16() - 2;
-        while (L > 0 && !w.AtEnd()) {
-            bool sixteen = (w.Get8() >> 4) != 0;
-            w.Skip(sixteen ? 128 : 64);
-            L -= sixteen ? 129 : 65;
-        }
-        return true;
-    }
-    case 0xc4: {  // Huffman tables
-        long L = w.Get16() - 2;
-        while (L > 0 && !w.AtEnd()) {
-            w.Get8();
-            long n = 0;
-            for (int i = 0; i < 16; ++i)
-                n += w.Get8();
-            if (n > 256)
-                return false;
-            w.Skip(n);
-            L -= 17 + n;
-        }
-        return true;
-    }
-    default:
-        if ((m >= 0xe0 && m <= 0xef) || m == 0xfe)
-            w.Skip(w.Get16() - 2);
-        return true;
-    }
-}
-
-// The entropy-coded data of a scan up to the marker that ends it.
-void ScanData(CWalker& w) {
-    while (!w.AtEnd()) {
-        if (w.Get8() != 0xff)
-            continue;
-        int c = 0xff;
-        while (c == 0xff && !w.AtEnd())
-            c = w.Get8();
-        if (c != 0 && c != 0xff && !(c >= 0xd0 && c <= 0xd7)) {
-            w.m_nPending = c;
-            return;
-        }
-    }
-}
-
-bool HuffmanTablesFit(const unsigned char* p, size_t size) {
-    CWalker w(p, size);
-    if (w.Marker() != 0xd8)
-        return true;  // not a JPEG
-    int m = w.Marker();
-    while (!IsSof(m)) {
-        if (w.AtEnd())
-            return true;
-        if (!Segment(w, m))
-            return false;
-        m = w.Marker();
-        while (m == CWalker::NONE && !w.AtEnd())
-            m = w.Marker();
-    }
-    w.Skip(w.Get16() - 2);  // the frame header
-    while (!w.AtEnd()) {
-        m = w.Marker();
-        if (m == 0xd9)
-            return true;
-        if (m == 0xda) {
-            w.Skip(w.Get16() - 2);
-            ScanData(w);
-        } else if (m == 0xdc) {
-            w.Skip(4);
-        } else if (!Segment(w, m)) {
-            return false;
-        }
-    }
-    return true;
-}
+bool Acceptable(const unsigned char* p, size_t size) { return CWalker(p, size).Walk(); }
 
 }  // namespace jpeg
 
@@ -354,7 +387,7 @@ bool HuffmanTablesFit(const unsigned char* p, size_t size) {
 bool Decode(const unsigned char* bytes, int size, SImage* image) {
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
         return dds::Decode(bytes, (size_t)size, image);
-    if (!jpeg::HuffmanTablesFit(bytes, (size_t)size))
+    if (!jpeg::Acceptable(bytes, (size_t)size))
         return false;
     int w = 0, h = 0, n = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
