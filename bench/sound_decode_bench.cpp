@@ -1,7 +1,7 @@
 // sound_decode_bench.cpp - what the music costs at start-up: the pack read and the whole-track
 // decode of the default music.ogg, the memory the decoded track takes, and the decode's share of
 // the main display's time to its first frame (saver started with and without sounds).
-// Usage: sound_decode_bench [media.dat] [runs]      (OpenAL's null output; nothing is heard)
+// Usage: sound_decode_bench [media.dat] [runs] [WxH]  (OpenAL's null output; nothing is heard)
 #include <AL/al.h>
 
 #include <sys/resource.h>
@@ -69,16 +69,18 @@ double DecodeOnly(const char* pData, int nSize, std::vector<char>* pBlock) {
 }
 
 // One start of the main display: the shell's Init and its first frame, in ms.
+int g_nWidth = 640, g_nHeight = 360;
+
 double TimeToFirstFrame(bool bSounds) {
     COffscreenContext ctx;
-    if (!ctx.Create(640, 360)) return -1;
+    if (!ctx.Create(g_nWidth, g_nHeight)) return -1;
     SAppConfig* cfg = SAppConfig::GetInstance();
     cfg->SetDefaults();
     cfg->m_bPreview = false;
     cfg->m_bEnableSounds = bSounds ? 1 : 0;
     SRenderInfo info = {};
     info.bMainScreen = true;
-    info.rcScreen = {0, 0, 640, 360};
+    info.rcScreen = {0, 0, g_nWidth, g_nHeight};
     info.nRenderID = 1;
     CScreenSaver shell;
     double t0 = GetTime();
@@ -113,6 +115,11 @@ int main(int argc, char** argv) {
         pack = dir + "/../media.dat";
     }
     int runs = argc > 2 ? atoi(argv[2]) : 5;
+    if (runs < 1) runs = 1;
+    if (argc > 3 && sscanf(argv[3], "%dx%d", &g_nWidth, &g_nHeight) != 2) {
+        fprintf(stderr, "sound_decode_bench: bad size %s, expected WxH\n", argv[3]);
+        return 2;
+    }
     if (!CPackReader::Init(pack.c_str())) {
         fprintf(stderr, "sound_decode_bench: cannot open %s\n", pack.c_str());
         unlink(conf);
@@ -168,7 +175,8 @@ int main(int argc, char** argv) {
            *std::min_element(decodeOnlyMs.begin(), decodeOnlyMs.end()));
     printf("peak RSS growth on the first load: %.1f MB\n", (rssAfter - rssBefore) / 1024.0);
     double a = Median(without), b = Median(withMusic);
-    printf("first frame, sounds off: median %.1f ms; sounds on: median %.1f ms; music share %.0f%%\n", a, b,
+    printf("first frame at %dx%d, sounds off: median %.1f ms; sounds on: median %.1f ms; music share %.0f%%\n",
+           g_nWidth, g_nHeight, a, b,
            b > 0 ? 100.0 * (b - a) / b : 0.0);
     return 0;
 }

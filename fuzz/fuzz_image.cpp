@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     // Pictures that claim millions of pixels only make the run slow, not the search better.
     int w = 0, h = 0, n = 0;
-    if (jpeg::HuffmanTablesFit(data, size) && stbi_info_from_memory(data, (int)size, &w, &h, &n) && (int64_t)w * h > (1 << 18))
+    if (jpeg::Acceptable(data, size) && stbi_info_from_memory(data, (int)size, &w, &h, &n) &&
+        (int64_t)w * h > (1 << 16))
         return 0;
     SImage image;
     if (!Decode(data, (int)size, &image))

@@ -107,9 +107,10 @@ bool CSettingsStore::Synchronize() {
     gchar* data = g_key_file_to_data(file, &length, nullptr);
     g_key_file_free(file);
 
-    gchar* dir = g_path_get_dirname(m_sPath.c_str());
-    g_mkdir_with_parents(dir, 0700);
-    g_free(dir);
+    gchar* dirName = g_path_get_dirname(m_sPath.c_str());
+    const std::string dir = dirName;
+    g_free(dirName);
+    g_mkdir_with_parents(dir.c_str(), 0700);
 
     // The new text goes to a sibling file first; only a complete, synced file replaces the old.
     std::string temp = m_sPath + ".XXXXXX";
@@ -126,6 +127,12 @@ bool CSettingsStore::Synchronize() {
     if (!ok) {
         if (fd >= 0) g_unlink(temp.c_str());
         return false;
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
     }
     m_sOriginal = written;
     m_bDirty = false;

@@ -214,16 +214,54 @@ bool Decode(const unsigned char* p, size_t size, SImage* image) {
 
 }  // namespace dds
 
-// Debian's stb_image 2.27 builds a JPEG Huffman table without checking that its 16 code counts
-// add up to at most 256, and then writes past the table: a damaged photo could overwrite the
-// decoder's memory. This walks the segments as stb_image does (the same padding, fill bytes and
-// scan data rules) and refuses a file with such a table before stb_image sees it. Where stb_image
-// would stop with an error the walk goes on, so it never misses a table the decoder would read.
+// Debian's stb_image 2.27 has two faults that damaged JPEGs reach: it builds a Huffman table
+// without checking that its 16 code counts add up to at most 256 (and writes past the table),
+// and it decodes a scan with a table the file never defined (reading uninitialised limits, then
+// past the table). This walks the segments as stb_image does (the same padding, fill bytes and
+// scan data rules) and refuses such a file before stb_image sees it. Where stb_image would stop
+// with an error the walk goes on, so it misses nothing the decoder would read.
 namespace jpeg {
 
 class CWalker {
 public:
     CWalker(const unsigned char* p, size_t size) : m_p(p), m_nSize(size) {}
+
+    // True when no table is too large and every scan uses defined tables.
+    bool Walk() {
+        if (Marker() != 0xd8)
+            return true;  // not a JPEG
+        int m = Marker();
+        while (!IsSof(m)) {
+            if (AtEnd())
+                return true;
+            if (!Segment(m))
+                return false;
+            m = Marker();
+            while (m == NONE && !AtEnd())
+                m = Marker();
+        }
+        m_bProgressive = m == 0xc2;
+        Skip(Get16() - 2);  // the frame header
+        while (!AtEnd()) {
+            m = Marker();
+            if (m == 0xd9)
+                return true;
+            if (m == 0xda) {
+                if (!ScanHeader())
+                    return false;
+                ScanData();
+            } else if (m == 0xdc) {
+                Skip(4);
+            } else if (!Segment(m)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static const int NONE = 0xff;
+
     bool AtEnd() const { return m_nPos >= m_nSize; }
     int Get8() { return m_nPos < m_nSize ? m_p[m_nPos++] : (m_nPos++, 0); }
     int Get16() {
@@ -234,13 +272,7 @@ public:
         if (n > 0)
             m_nPos += (size_t)n;
     }
-    size_t Pos() const { return m_nPos; }
-    void Seek(size_t pos) { m_nPos = pos; }
-    const unsigned char* Data() const { return m_p; }
-    size_t Size() const { return m_nSize; }
-
-    static const int NONE = 0xff;
-    int m_nPending = NONE;
+    static bool IsSof(int m) { return m == 0xc0 || m == 0xc1 || m == 0xc2; }
 
     int Marker() {
         if (m_nPending != NONE) {
@@ -256,97 +288,98 @@ public:
         return x == 0xff ? NONE : x;
     }
 
-private:
+    bool Segment(int m) {
+        switch (m) {
+        case NONE:
+            return true;
+        case 0xdd:  // restart interval
+            Skip(4);
+            return true;
+        case 0xdb: {  // quantisation tables
+            long L = Get16() - 2;
+            while (L > 0 && !AtEnd()) {
+                bool sixteen = (Get8() >> 4) != 0;
+                Skip(sixteen ? 128 : 64);
+                L -= sixteen ? 129 : 65;
+            }
+            return true;
+        }
+        case 0xc4: {  // Huffman tables
+            long L = Get16() - 2;
+            while (L > 0 && !AtEnd()) {
+                int q = Get8();
+                long n = 0;
+                for (int i = 0; i < 16; ++i)
+                    n += Get8();
+                if (n > 256)
+                    return false;
+                if ((q >> 4) <= 1 && (q & 15) <= 3)
+                    m_bDefined[q >> 4][q & 15] = true;
+                Skip(n);
+                L -= 17 + n;
+            }
+            return true;
+        }
+        default:
+            if ((m >= 0xe0 && m <= 0xef) || m == 0xfe)
+                Skip(Get16() - 2);
+            return true;
+        }
+    }
+
+    // The tables a scan decodes with: DC and AC in a baseline scan; in a progressive one the DC
+    // table for a first DC pass, none for a DC refinement, the AC table for AC passes.
+    bool ScanHeader() {
+        const size_t start = m_nPos;
+        const long length = Get16();
+        const int count = Get8();
+        int tables[4][2] = {};
+        for (int i = 0; i < count && i < 4; ++i) {
+            Get8();
+            int q = Get8();
+            tables[i][0] = q >> 4;
+            tables[i][1] = q & 15;
+        }
+        m_nPos = start + 2 + 1 + 2 * (size_t)(count > 0 ? count : 0);
+        const int specStart = Get8();
+        Get8();
+        const int approxHigh = Get8() >> 4;
+        for (int i = 0; i < count && i < 4; ++i) {
+            bool dc = !m_bProgressive || (specStart == 0 && approxHigh == 0);
+            bool ac = !m_bProgressive || specStart != 0;
+            if ((dc && tables[i][0] <= 3 && !m_bDefined[0][tables[i][0]]) ||
+                (ac && tables[i][1] <= 3 && !m_bDefined[1][tables[i][1]]))
+                return false;
+        }
+        m_nPos = start;
+        Skip(length);
+        return true;
+    }
+
+    // The entropy-coded data of a scan up to the marker that ends it.
+    void ScanData() {
+        while (!AtEnd()) {
+            if (Get8() != 0xff)
+                continue;
+            int c = 0xff;
+            while (c == 0xff && !AtEnd())
+                c = Get8();
+            if (c != 0 && c != 0xff && !(c >= 0xd0 && c <= 0xd7)) {
+                m_nPending = c;
+                return;
+            }
+        }
+    }
+
     const unsigned char* m_p;
     size_t m_nSize;
     size_t m_nPos = 0;
+    int m_nPending = NONE;
+    bool m_bProgressive = false;
+    bool m_bDefined[2][4] = {};
 };
 
-bool IsSof(int m) { return m == 0xc0 || m == 0xc1 || m == 0xc2; }
-
-// One marker's segment; false for a Huffman table with more than 256 codes.
-bool Segment(CWalker& w, int m) {
-    switch (m) {
-    case CWalker::NONE:
-        return true;
-    case 0xdd:  // restart interval
-        w.Skip(4);
-        return true;
-    case 0xdb: {  // quantisation tables
-        long L = w.Get16() - 2;
-        while (L > 0 && !w.AtEnd()) {
-            bool sixteen = (w.Get8() >> 4) != 0;
-            w.Skip(sixteen ? 128 : 64);
-            L -= sixteen ? 129 : 65;
-        }
-        return true;
-    }
-    case 0xc4: {  // Huffman tables
-        long L = w.Get16() - 2;
-        while (L > 0 && !w.AtEnd()) {
-            w.Get8();
-            long n = 0;
-            for (int i = 0; i < 16; ++i)
-                n += w.Get8();
-            if (n > 256)
-                return false;
-            w.Skip(n);
-            L -= 17 + n;
-        }
-        return true;
-    }
-    default:
-        if ((m >= 0xe0 && m <= 0xef) || m == 0xfe)
-            w.Skip(w.Get16() - 2);
-        return true;
-    }
-}
-
-// The entropy-coded data of a scan up to the marker that ends it.
-void ScanData(CWalker& w) {
-    while (!w.AtEnd()) {
-        if (w.Get8() != 0xff)
-            continue;
-        int c = 0xff;
-        while (c == 0xff && !w.AtEnd())
-            c = w.Get8();
-        if (c != 0 && c != 0xff && !(c >= 0xd0 && c <= 0xd7)) {
-            w.m_nPending = c;
-            return;
-        }
-    }
-}
-
-bool HuffmanTablesFit(const unsigned char* p, size_t size) {
-    CWalker w(p, size);
-    if (w.Marker() != 0xd8)
-        return true;  // not a JPEG
-    int m = w.Marker();
-    while (!IsSof(m)) {
-        if (w.AtEnd())
-            return true;
-        if (!Segment(w, m))
-            return false;
-        m = w.Marker();
-        while (m == CWalker::NONE && !w.AtEnd())
-            m = w.Marker();
-    }
-    w.Skip(w.Get16() - 2);  // the frame header
-    while (!w.AtEnd()) {
-        m = w.Marker();
-        if (m == 0xd9)
-            return true;
-        if (m == 0xda) {
-            w.Skip(w.Get16() - 2);
-            ScanData(w);
-        } else if (m == 0xdc) {
-            w.Skip(4);
-        } else if (!Segment(w, m)) {
-            return false;
-        }
-    }
-    return true;
-}
+bool Acceptable(const unsigned char* p, size_t size) { return CWalker(p, size).Walk(); }
 
 }  // namespace jpeg
 
@@ -354,7 +387,7 @@ bool HuffmanTablesFit(const unsigned char* p, size_t size) {
 bool Decode(const unsigned char* bytes, int size, SImage* image) {
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
         return dds::Decode(bytes, (size_t)size, image);
-    if (!jpeg::HuffmanTablesFit(bytes, (size_t)size))
+    if (!jpeg::Acceptable(bytes, (size_t)size))
         return false;
     int w = 0, h = 0, n = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
@@ -375,49 +408,46 @@ int NextPowerOfTwo(int n) {
     return p;
 }
 
-// Up to the next power of two on each axis, then down to what the context accepts.
-bool ScaleForUpload(SImage* image, int maxSize) {
-    int w = NextPowerOfTwo(image->width), h = NextPowerOfTwo(image->height);
-    while (w > maxSize)
-        w /= 2;
-    while (h > maxSize)
-        h /= 2;
-    if (w == image->width && h == image->height)
-        return true;
-    std::vector<unsigned char> scaled((size_t)w * h * image->channels);
-    // Bilinear where an axis grows, an average where it shrinks.
-    stbir_filter fx = w > image->width ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_BOX;
-    stbir_filter fy = h > image->height ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_BOX;
-    if (!stbir_resize(image->pixels.data(), image->width, image->height, 0, scaled.data(), w, h, 0,
-                      STBIR_TYPE_UINT8, image->channels, STBIR_ALPHA_CHANNEL_NONE, 0,
-                      STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, fx, fy, STBIR_COLORSPACE_LINEAR,
-                      nullptr))
-        return false;
-    image->width = w;
-    image->height = h;
-    image->pixels.swap(scaled);
-    return true;
-}
-
-// The next level: each texel the average of the 2x2 texels above it. A side of 1 stays 1, and
-// its texels count twice, which is the average of the two.
-SImage HalfSize(const SImage& src) {
+// Each texel the average of the 2x2 texels above it (or the pair along the one axis halved).
+// A side of 1, or an axis not halved, counts its texels twice: the average stays the same.
+SImage HalfSize(const SImage& src, bool halveX = true, bool halveY = true) {
+    halveX = halveX && src.width > 1;
+    halveY = halveY && src.height > 1;
     SImage dst;
-    dst.width = src.width > 1 ? src.width / 2 : 1;
-    dst.height = src.height > 1 ? src.height / 2 : 1;
+    dst.width = halveX ? src.width / 2 : src.width;
+    dst.height = halveY ? src.height / 2 : src.height;
     dst.channels = src.channels;
     dst.pixels.resize((size_t)dst.width * dst.height * dst.channels);
     const size_t c = (size_t)src.channels, stride = (size_t)src.width * c;
-    const size_t dx = src.width > 1 ? c : 0, dy = src.height > 1 ? stride : 0;
-    const size_t step = src.width > 1 ? 2 * c : c;
+    const size_t dx = halveX ? c : 0, dy = halveY ? stride : 0;
+    const size_t step = halveX ? 2 * c : c;
     unsigned char* out = dst.pixels.data();
     for (int y = 0; y < dst.height; ++y) {
-        const unsigned char* a = src.pixels.data() + (size_t)y * (dy ? 2 * stride : stride);
+        const unsigned char* a = src.pixels.data() + (size_t)y * (halveY ? 2 * stride : stride);
         for (int x = 0; x < dst.width; ++x, a += step)
             for (size_t k = 0; k < c; ++k)
                 *out++ = (unsigned char)((a[k] + a[k + dx] + a[k + dy] + a[k + dx + dy] + 2) >> 2);
     }
     return dst;
+}
+
+// Up to the next power of two on each axis (bilinear), then halved to what the context accepts.
+bool ScaleForUpload(SImage* image, int maxSize) {
+    const int w = NextPowerOfTwo(image->width), h = NextPowerOfTwo(image->height);
+    if (w != image->width || h != image->height) {
+        std::vector<unsigned char> scaled((size_t)w * h * image->channels);
+        if (!stbir_resize(image->pixels.data(), image->width, image->height, 0, scaled.data(), w,
+                          h, 0, STBIR_TYPE_UINT8, image->channels, STBIR_ALPHA_CHANNEL_NONE, 0,
+                          STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+                          STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr))
+            return false;
+        image->width = w;
+        image->height = h;
+        image->pixels.swap(scaled);
+    }
+    while (image->width > maxSize || image->height > maxSize)
+        *image = HalfSize(*image, image->width > maxSize, image->height > maxSize);
+    return true;
 }
 
 // A new texture with the whole chain down to 1x1; 0 when nothing could be made.

@@ -141,9 +141,11 @@ unsigned int PixelAt(const std::vector<unsigned char>& rgba, int width, int x, i
 }
 
 // Mean colour difference, cell by cell over a 16 x 8 grid of box averages, between the picture
-// in the screen rectangle (x0, y0, w, h; top row first) and the image read upright or mirrored.
+// in the screen rectangle (x0, y0, w, h; top row first) and the image's columns from u0 to u1
+// (fractions of its width), read upright or mirrored.
 double MeanDifference(const std::vector<unsigned char>& screen, int sw, int x0, int y0, int w, int h,
-                      const unsigned char* image, int iw, int ih, bool flipV, bool flipH)
+                      const unsigned char* image, int iw, int ih, bool flipV, bool flipH,
+                      double u0 = 0.0, double u1 = 1.0)
 {
     const int GX = 16, GY = 8;
     auto cellMean = [](const unsigned char* px, int stride, int cx0, int cy0, int cw, int ch, int c) {
@@ -160,7 +162,8 @@ double MeanDifference(const std::vector<unsigned char>& screen, int sw, int x0, 
             const int ix = flipH ? GX - 1 - gx : gx, iy = flipV ? GY - 1 - gy : gy;
             for (int c = 0; c < 3; c++)
                 total += fabs(cellMean(screen.data(), sw, x0 + sx * w / GX, y0 + sy * h / GY, w / GX, h / GY, c) -
-                              cellMean(image, iw, ix * iw / GX, iy * ih / GY, iw / GX, ih / GY, c));
+                              cellMean(image, iw, (int)(iw * (u0 + (u1 - u0) * ix / GX)), iy * ih / GY,
+                                       (int)(iw * (u1 - u0) / GX), ih / GY, c));
         }
     return total / (GX * GY * 3);
 }
@@ -236,9 +239,10 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
 
 TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
 {
-    const int W = 64, H = 40;
+    const int W = 320, H = 200;
     COffscreenContext ctx;
     ASSERT_TRUE(ctx.Create(W, H)) << ctx.Error();
+    const bool havePack = CPackReader::Init((std::string(HALCYRA_BINARY_DIR) + "/media.dat").c_str());
     g_fakeNow = 50.0;
     SetTimeSource(FakeClock);
     g_Timer.Reset();
@@ -259,9 +263,25 @@ TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
     EXPECT_NEAR(g_Timer.m_dElapsed, 0.02, 1e-12) << "the preview advances the clock";
     std::vector<unsigned char> rgba;
     ASSERT_TRUE(ctx.ReadPixels(&rgba));
-    // Without a splash image the whole view is the plain quad.
-    EXPECT_EQ(PixelAt(rgba, W, 0, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(PixelAt(rgba, W, W - 1, H - 1), 0xFFFFFFFFu);
+    ASSERT_TRUE(ctx.SavePng((std::string(HALCYRA_BINARY_DIR) + "/foundation_splash_screen.png").c_str()));
+    if (shell.m_pDrawer->m_nSplashTexture == 0) {
+        // Without a splash image the whole view is the plain quad.
+        EXPECT_EQ(PixelAt(rgba, W, 0, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(PixelAt(rgba, W, W - 1, H - 1), 0xFFFFFFFFu);
+    } else {
+        // The middle 70% of the image's width over the whole view, upright.
+        EXPECT_TRUE(havePack);
+        std::unique_ptr<IData> data = CPackReader::LoadData("splash.jpg");
+        ASSERT_TRUE(data);
+        int iw = 0, ih = 0, n = 0;
+        unsigned char* image = stbi_load_from_memory((const unsigned char*)data->GetData(), data->GetSize(),
+                                                     &iw, &ih, &n, 4);
+        ASSERT_NE(image, nullptr);
+        const double cropped = MeanDifference(rgba, W, 0, 0, W, H, image, iw, ih, false, false, 0.15, 0.85);
+        EXPECT_LT(cropped, 0.5 * MeanDifference(rgba, W, 0, 0, W, H, image, iw, ih, true, false, 0.15, 0.85));
+        EXPECT_LT(cropped, MeanDifference(rgba, W, 0, 0, W, H, image, iw, ih, false, false, 0.0, 1.0));
+        stbi_image_free(image);
+    }
     shell.Done();
     EXPECT_EQ(shell.m_pDrawer, nullptr);
 
@@ -274,6 +294,7 @@ TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
     CScreensaver::ReleaseSaver();
     SAppConfig::GetInstance()->SetDefaults();
     SetTimeSource(nullptr);
+    CPackReader::Done();
 }
 
 TEST(DrawerDeathTest, ANullRenderDescriptionIsAProgrammingError)

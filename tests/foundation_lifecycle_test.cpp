@@ -31,14 +31,19 @@ SRenderInfo Display(int id, bool main, SRect rc)
     return info;
 }
 
-TEST(Lifecycle, TwoDisplaysStartDrawAndStop)
+bool OpenPack()
 {
     const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
-    if (!CPackReader::Init(pack.c_str()) || !CPackReader::LoadData("Planet.mdl") ||
-        !CPackReader::LoadData("Layers.txt")) {
-        CPackReader::Done();
-        GTEST_SKIP() << "needs the built media pack with its meshes and layers: " << pack;
-    }
+    if (CPackReader::Init(pack.c_str()) && CPackReader::LoadData("Planet.mdl") && CPackReader::LoadData("Layers.txt"))
+        return true;
+    CPackReader::Done();
+    return false;
+}
+
+TEST(Lifecycle, TwoDisplaysStartDrawAndStop)
+{
+    if (!OpenPack())
+        GTEST_SKIP() << "needs the built media pack with its meshes and layers";
     SAppConfig::GetInstance()->SetDefaults();
     SAppConfig::GetInstance()->m_bEnableSounds = 0;
     g_now = 500.0;
@@ -99,6 +104,30 @@ TEST(Lifecycle, TwoDisplaysStartDrawAndStop)
     EXPECT_EQ(CScreensaver::pInstance, nullptr);
 
     SetTimeSource(nullptr);
+    SAppConfig::GetInstance()->SetDefaults();
+    CPackReader::Done();
+}
+
+// When another display starts before the main one, it sets the scene up itself rather than
+// registering with a scene that was never initialised; the main display then joins it.
+TEST(Lifecycle, ASideDisplayStartingFirstSetsTheSceneUp)
+{
+    if (!OpenPack())
+        GTEST_SKIP() << "needs the built media pack with its meshes and layers";
+    SAppConfig::GetInstance()->SetDefaults();
+    SAppConfig::GetInstance()->m_bEnableSounds = 0;
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(32, 24)) << ctx.Error();
+    const SRenderInfo side = Display(8, false, {0, 1920, 3840, 1080});
+    CScreenSaver shell;
+    ASSERT_TRUE(shell.Init(&side));
+    EXPECT_TRUE(shell.m_pDrawer->m_bInitialized);
+    ASSERT_NE(CScreensaver::pInstance, nullptr);
+    EXPECT_NE(CCameraWrapper::pInstance, nullptr) << "the scene's Init made the camera";
+    EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, 1);
+    shell.Draw();
+    shell.Done();
+    EXPECT_EQ(CScreensaver::pInstance, nullptr);
     SAppConfig::GetInstance()->SetDefaults();
     CPackReader::Done();
 }

@@ -6,6 +6,7 @@
 #include "Misc.h"
 #include "PackReader.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "host/offscreen/PngWriter.h"
 #include "resources_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +39,20 @@ protected:
             {"Dxt1.dds", Data("dxt1.dds"), false},
             {"Dxt5.dds", Data("dxt5.dds"), false},
             {"Rgba.dds", Data("rgba.dds"), false},
+            {"Marker.bmp", Data("marker.bmp"), true},
+            {"Marker.psd", Data("marker.psd"), true},
+            {"Marker.hdr", Data("marker.hdr"), true},
+            {"Marker.gif", Data("marker.gif"), true},
             {"Fallback.dds", Data("rgb.png"), true},  // recognised by its bytes, not its name
             {"Layers.txt", Data("notimage.txt"), true},
             {"BadHuffman.jpg", Data("badhuffman.jpg"), true},
+            {"UndefinedTable.jpg", Data("undefinedtable.jpg"), true},
         };
+        // Wider than any texture may be: 16385 texels, a power of two above 16384.
+        std::vector<unsigned char> wide(16385 * 4, 200);
+        std::string widePath = FixturePath("wide.png");
+        ASSERT_TRUE(WritePngRGBA(widePath.c_str(), 16385, 1, wide.data()));
+        entries.push_back({"Wide.png", ReadFile(widePath), false});
         for (const SPackEntry& e : entries)
             ASSERT_FALSE(e.bytes.empty()) << e.name;
         std::string path = FixturePath("textures.zip");
@@ -127,6 +138,17 @@ TEST_F(TextureTest, ScaledToPowersOfTwoWithTheFullChain) {
     }
 }
 
+TEST_F(TextureTest, LargerThanTheContextAllowsIsReduced) {
+    GLint maxSize = Integer(GL_MAX_TEXTURE_SIZE);
+    ASSERT_LE(maxSize, 16384);  // else the fixture does not show the reduction
+    unsigned int texture = 0;
+    ASSERT_TRUE(BindImage("Wide.png", &texture, true, GL_REPEAT));
+    ASSERT_NE(0u, texture);
+    EXPECT_EQ(maxSize, LevelParameter(0, GL_TEXTURE_WIDTH));
+    EXPECT_EQ(1, LevelParameter(0, GL_TEXTURE_HEIGHT));
+    EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
+}
+
 TEST_F(TextureTest, FormatsAndRowOrder) {
     struct {
         const char* name;
@@ -147,6 +169,9 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
         {"Dxt1.dds", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
         {"Dxt5.dds", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 128}, 2},
         {"Rgba.dds", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 128}, 1},
+        {"Marker.bmp", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
+        {"Marker.psd", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},  // always 4
+        {"Marker.hdr", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +190,12 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
 
 // Bytes that are no picture: true with texture 0, and the default texture gets the state.
 TEST_F(TextureTest, NonImageGivesTextureZero) {
-    glDisable(GL_TEXTURE_2D);
     unsigned int texture = 77;
+    EXPECT_TRUE(BindImage("Marker.gif", &texture, true, GL_REPEAT));  // not a format of ours
+    EXPECT_EQ(0u, texture);
+
+    glDisable(GL_TEXTURE_2D);
+    texture = 77;
     EXPECT_TRUE(BindImage("Layers.txt", &texture, false, GL_CLAMP_TO_EDGE));
     EXPECT_EQ(0u, texture);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -177,11 +206,15 @@ TEST_F(TextureTest, NonImageGivesTextureZero) {
     EXPECT_EQ(GL_LINEAR, TextureParameter(GL_TEXTURE_MAG_FILTER));
 }
 
-// A JPEG whose Huffman table claims 4080 codes: the decoder would write past its tables.
+// Damaged JPEGs that would make the decoder write past its tables (a Huffman table of 4080
+// codes) or read past them (a scan using a table never defined).
 TEST_F(TextureTest, DamagedJpegGivesTextureZero) {
-    unsigned int texture = 77;
-    EXPECT_TRUE(BindImage("BadHuffman.jpg", &texture, true, GL_REPEAT));
-    EXPECT_EQ(0u, texture);
+    for (const char* name : {"BadHuffman.jpg", "UndefinedTable.jpg"}) {
+        SCOPED_TRACE(name);
+        unsigned int texture = 77;
+        EXPECT_TRUE(BindImage(name, &texture, true, GL_REPEAT));
+        EXPECT_EQ(0u, texture);
+    }
 }
 
 // An entry that is not in the pack: false, and OpenGL is left alone.

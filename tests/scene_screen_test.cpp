@@ -174,6 +174,17 @@ TEST(MeshLighting, Factors) {
     EXPECT_FLOAT_EQ(CSmartMesh::SpecularAlpha(1.5f), 1.0f);
 }
 
+// A lit pass without a world matrix is a programming error, named as the condition was written.
+TEST_F(ScreenTest, LitPassesRequireAWorldMatrix) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Open(4, 4);
+    CSmartMesh mesh;
+    EXPECT_DEATH(mesh.RenderShaded(0.0, 0.0, nullptr, false),
+                 "\"pWorldMatrix != __null\" in saver/SmartMesh\\.cpp:[0-9]+ \\(_RenderShaded\\)");
+    EXPECT_DEATH(mesh.RenderEarth(nullptr, 0, 0),
+                 "\"pWorldMatrix != __null\" in saver/SmartMesh\\.cpp:[0-9]+ \\(_RenderEarth\\)");
+}
+
 // One clockwise triangle over the whole viewport (front faces are culled, as in the models),
 // with all three normals the same.
 std::string OneTriangle(const D3DXVECTOR3& n, int8_t nMaterial) {
@@ -190,43 +201,56 @@ TEST_F(ScreenTest, MeshPassesLightFromTheSun) {
                      {"Dark.mdl", OneTriangle(-L, 5)},   // material out of range
                      {"Bare.mdl", OneTriangle(L, -1)}});  // no material
     ASSERT_TRUE(pack.IsOpen());
-    CFakeSys sys;
     Open(16, 16);
-    // An eye opposite the sun makes the half vector vanish: no highlight.
-    CCameraWrapper::Instance()->m_vEye = -L * 1000.0f;
+    CFakeSys sys;
+    sys.m_Textures["Day.png"] = SolidTexture(255, 0, 0);  // every material's picture
     const GLuint night = SolidTexture(0, 0, 255);
-    const GLuint red = SolidTexture(255, 0, 0);
+    const GLuint green = SolidTexture(0, 255, 0);         // what a caller binds
+    // An eye square to the sun and to every normal below keeps n.H at most 0.71: a highlight of
+    // 0.71^32, nothing.
+    CCameraWrapper::Instance()->m_vEye = D3DXVECTOR3(L.y, -L.x, 0.0f) * 1000.0f;
     D3DXMATRIX world;
     D3DXMatrixIdentity(&world);
 
     const struct {
         const char* mesh;
-        int shaded;         // grey level of the shaded pass
-        int planetR, planetB;  // c^2 of the day side, plus (1 - c) of the night picture in blue
-    } cases[] = {{"Lit", 255, 255, 255}, {"Edge", 64, 3, 232}, {"Dark", 64, 3, 232}, {"Bare", 255, 255, 255}};
+        SRgb textured;    // shaded with the mesh's own textures: a group without one is untextured
+        SRgb untextured;  // shaded over the caller's green texture
+        SRgb planet;      // c^2 of the day picture plus (1 - c) of the night picture
+    } cases[] = {
+        {"Lit", {255, 0, 0}, {0, 255, 0}, {255, 0, 0}},
+        {"Edge", {64, 0, 0}, {0, 64, 0}, {3, 0, 230}},
+        {"Dark", {64, 64, 64}, {0, 64, 0}, {3, 3, 232}},
+        {"Bare", {255, 255, 255}, {0, 255, 0}, {255, 255, 255}},
+    };
+    auto expectNear = [this](const SRgb& want, const char* what, const char* mesh) {
+        const SRgb got = At(8, 8);
+        EXPECT_NEAR(got.r, want.r, 2) << what << " " << mesh;
+        EXPECT_NEAR(got.g, want.g, 2) << what << " " << mesh;
+        EXPECT_NEAR(got.b, want.b, 2) << what << " " << mesh;
+    };
     for (const auto& c : cases) {
         CSmartMesh mesh;
         ASSERT_EQ(mesh.Init(c.mesh), 1) << c.mesh;
         EXPECT_EQ(std::string(mesh.GetFilename()), std::string(c.mesh) + ".mdl");
 
-        // The caller's red texture must not show: a group without a texture draws untextured.
-        Clear(0, 0, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, red);
-        glColor4f(1, 1, 1, 1);
-        mesh.RenderShaded(0.0, 0.0, &world, false);
-        glDisable(GL_TEXTURE_2D);
-        Read();
-        EXPECT_NEAR(At(8, 8).r, c.shaded, 1) << c.mesh;
-        EXPECT_NEAR(At(8, 8).g, c.shaded, 1) << c.mesh;
+        for (bool bUntextured : {false, true}) {
+            Clear(0, 0, 0);
+            glActiveTexture(GL_TEXTURE0);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, green);
+            glColor4f(1, 1, 1, 1);
+            mesh.RenderShaded(0.0, 0.0, &world, bUntextured);
+            glDisable(GL_TEXTURE_2D);
+            Read();
+            expectNear(bUntextured ? c.untextured : c.textured, bUntextured ? "untextured" : "textured", c.mesh);
+        }
 
         Clear(0, 0, 0);
         glColor4f(1, 1, 1, 1);
         mesh.RenderEarth(&world, night, 0);
         Read();
-        EXPECT_NEAR(At(8, 8).r, c.planetR, 2) << c.mesh;
-        EXPECT_NEAR(At(8, 8).b, c.planetB, 2) << c.mesh;
+        expectNear(c.planet, "planet", c.mesh);
     }
     CCameraWrapper::ReleaseCamera();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);

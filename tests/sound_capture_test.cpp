@@ -79,9 +79,10 @@ TEST_F(SoundCapture, TheVolumeSettingScalesTheMusicAndZeroIsSilent) {
             continue;
         }
         // Measure a steady stretch: from just after the music starts to just before the stop.
+        // OpenAL ramps the listener gain over its first mixing period: start after it.
         const size_t onset = cap.Onset(100);
         ASSERT_LT(onset + 44100 * 3 / 10, cap.Frames()) << "volume " << c.volume << ": music heard";
-        const size_t a = onset + 441, b = onset + 44100 * 3 / 10;
+        const size_t a = onset + 4096, b = onset + 44100 * 3 / 10;
         double l = cap.Rms(0, a, b), r = cap.Rms(1, a, b);
         EXPECT_NEAR(l, r, 0.01 * l) << "the music plays centred, unpanned";
         if (c.volume == 100) {
@@ -96,11 +97,14 @@ TEST_F(SoundCapture, TheVolumeSettingScalesTheMusicAndZeroIsSilent) {
 TEST_F(SoundCapture, TheLoopGoesOnPastTheTracksEnd) {
     SCapture cap = PlayMainDisplay(100, 1.1);
     const size_t onset = cap.Onset(100);
-    const size_t end = cap.Frames() > 441 ? cap.Frames() - 441 : 0;
+    // The stop ramps the gain down and may mix a little silence before the device closes.
+    size_t end = cap.Frames();
+    while (end > onset && cap.samples[end * 2 - 1] == 0 && cap.samples[end * 2 - 2] == 0) end--;
+    end = end > onset + 4096 ? end - 4096 : onset;
     ASSERT_GT(end, onset + kToneFrames * 3) << "the capture spans three ends of the track";
     // Every 10 ms after the start carries the tone at its level: no gap where the track ends.
     const double toneRms = 0.5 / sqrt(2.0);
-    for (size_t at = onset + 441; at + 441 <= end; at += 441)
+    for (size_t at = onset + 4096; at + 441 <= end; at += 441)
         ASSERT_NEAR(cap.Rms(0, at, at + 441), toneRms, toneRms * 0.1) << "at " << (at - onset) / 44.1 << " ms";
 }
 
@@ -137,6 +141,75 @@ TEST_F(SoundCapture, TheFirstViewToStopSilencesTheMusicWhileTheOtherDraws) {
     ASSERT_TRUE(ReadCapture(wav, &later));
     EXPECT_EQ(later.Frames(), atStop.Frames());
     mainShell.Done();
+}
+
+// The default pack and track, as a person hears the saver: at volume 50 every captured sample is
+// half the decoded track's, from its first frame on.
+TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
+    const std::string wav = UseWaveCapture();
+    const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
+    ASSERT_TRUE(CPackReader::Init(pack.c_str())) << pack << " is built with the project";
+    std::unique_ptr<IData> entry = CPackReader::LoadData("music.ogg");
+    ASSERT_TRUE(entry);
+    STrack track;
+    ASSERT_TRUE(DecodeOgg(std::string(entry->GetData(), entry->GetSize()), &track));
+
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
+    SAppConfig* cfg = SAppConfig::GetInstance();
+    cfg->SetDefaults();
+    cfg->m_bPreview = false;
+    cfg->m_bEnableSounds = 1;
+    cfg->m_nSoundVolume = 50;
+    {
+        CScreenSaver shell;
+        const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
+        ASSERT_TRUE(shell.Init(&info));
+        for (int i = 0; i < 15; i++) {
+            shell.Draw();
+            SleepSeconds(0.05);
+        }
+        shell.Done();
+    }
+    cfg->SetDefaults();
+    CPackReader::Done();
+
+    SCapture cap;
+    ASSERT_TRUE(ReadCapture(wav, &cap));
+    const size_t onset = cap.Onset(0);
+    ASSERT_LT(onset + 44100 / 2, cap.Frames()) << "half a second of music at least";
+    // The listener gain steps from 0 to the volume right after the music starts, and OpenAL
+    // ramps it over its first mixing period: compare from a little later on, after finding
+    // which track frame the capture is at there.
+    const size_t from = onset + 8192, window = 2048;
+    ASSERT_LT(from + window, cap.Frames());
+    size_t trackAt = 0;
+    double bestError = 1e30;
+    for (size_t t = 0; t <= from; t++) {
+        double e = 0;
+        for (size_t j = 0; j < window && e < bestError; j++)
+            for (int c = 0; c < 2; c++) {
+                double d = cap.samples[(from + j) * 2 + c] - 0.5 * track.samples[(t + j) * 2 + c];
+                e += d * d;
+            }
+        if (e < bestError) {
+            bestError = e;
+            trackAt = t;
+        }
+    }
+    EXPECT_LE(from - trackAt, onset) << "the track plays from its first frame";
+    // The stop ramps the gain down and then silences the voice: leave out the capture's tail.
+    size_t until = cap.Frames();
+    while (until > from && cap.samples[until * 2 - 1] == 0 && cap.samples[until * 2 - 2] == 0) until--;
+    until = until > from + 4096 ? until - 4096 : from;
+    ASSERT_GT(until, from + 44100 / 4) << "a quarter second to compare";
+    int best = 0;
+    for (size_t i = from; i < until; i++)
+        for (int c = 0; c < 2; c++) {
+            double want = track.samples[(trackAt + i - from) * 2 + c] * 0.5;
+            best = std::max(best, (int)ceil(fabs(cap.samples[i * 2 + c] - want)));
+        }
+    EXPECT_LE(best, 1) << "samples off by more than rounding";
 }
 
 }  // namespace

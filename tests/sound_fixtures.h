@@ -15,7 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "Sound.h"
 #include "resources_fixtures.h"
+
+#if HALCYRA_SOUND_TREMOR
+#include <tremor/ivorbisfile.h>
+#else
+#include <vorbis/vorbisfile.h>
+#endif
 
 // OpenAL Soft reads its configuration once per process, at the first call, so a test binary
 // chooses its output before it touches the layer.
@@ -153,4 +160,41 @@ inline bool ReadCapture(const std::string& path, SCapture* out) {
         at += 8 + len + (len & 1);
     }
     return false;
+}
+
+// A whole Ogg track decoded by the saver's own decoder through the layer's memory callbacks.
+struct STrack {
+    int channels = 0;
+    long rate = 0;
+    std::vector<int16_t> samples;  // interleaved
+    size_t Frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+inline int SeekThroughLayer(void* stream, ogg_int64_t offset, int whence) {
+    return mem_seek_func(stream, (int64_t)offset, whence);
+}
+
+inline bool DecodeOgg(const std::string& bytes, STrack* out) {
+    SMemFile mem = {bytes.data(), (int)bytes.size(), 0};
+    ov_callbacks cb = {mem_read_func, SeekThroughLayer, mem_close_func, mem_tell_func};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&mem, &vf, nullptr, 0, cb) < 0) return false;
+    vorbis_info* vi = ov_info(&vf, -1);
+    out->channels = vi->channels;
+    out->rate = vi->rate;
+    out->samples.resize((size_t)ov_pcm_total(&vf, -1) * vi->channels);
+    size_t filled = 0, size = out->samples.size() * 2;
+    int bitstream = 0;
+    while (filled < size) {
+        char* at = (char*)out->samples.data() + filled;
+#if HALCYRA_SOUND_TREMOR
+        long n = ov_read(&vf, at, (int)(size - filled), &bitstream);
+#else
+        long n = ov_read(&vf, at, (int)(size - filled), 0, 2, 1, &bitstream);
+#endif
+        if (n <= 0) break;
+        filled += (size_t)n;
+    }
+    ov_clear(&vf);
+    return filled == size;
 }

@@ -244,6 +244,7 @@ void CSdlHost::Tick() {
 
 int CSdlHost::Run() {
     if (!MakeWindows()) return m_bEnd ? 0 : 1;  // a locker window that vanished is a clean end
+    const double windowsMade = SdlHostNow();
     for (auto& s : m_Slots) s->view->startAnimation();
     const double firstFrame = SdlHostNow();
 
@@ -267,9 +268,11 @@ int CSdlHost::Run() {
     StopAll();
     if (m_Options.bFps && m_Options.dStartTime > 0) {
         const double span = endTime - firstFrame;
-        fprintf(stderr, "halcyra: first frame %.0f ms after start; %ld ticks in %.1f s (%.1f per second)\n",
-                1000.0 * (firstFrame - m_Options.dStartTime), frames, span,
-                span > 0 ? frames / span : 0.0);
+        fprintf(stderr,
+                "halcyra: first frame %.0f ms after start (windows and contexts %.0f ms, views started "
+                "%.0f ms later); %ld ticks in %.1f s (%.1f per second)\n",
+                1000.0 * (firstFrame - m_Options.dStartTime), 1000.0 * (windowsMade - m_Options.dStartTime),
+                1000.0 * (firstFrame - windowsMade), frames, span, span > 0 ? frames / span : 0.0);
     }
     return 0;
 }

@@ -79,7 +79,7 @@ Bytes MakeGrid(const char* fontFile, float xScale, bool corners)
 }
 
 CRegister regFontText("FontText.jpg", [] { return MakeGrid("DejaVuSansMono-Bold.ttf", 0.85f, true); });
-CRegister regFont("Font.jpg", [] { return MakeGrid("DejaVuSans-Bold.ttf", 0.8f, true); });
+CRegister regFont("Font.jpg", [] { return MakeGrid("DejaVuSans-Bold.ttf", 0.62f, true); });
 
 }  // namespace
 

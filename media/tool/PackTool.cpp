@@ -1,5 +1,5 @@
 // PackTool.cpp - halcyra-pack, the command-line tool for media packs: build one from a folder
-// (so users can ship their own photos, captions and music), list, check and extract entries.
+// (so users can ship their own photos, captions and music), list, check, extract and unpack.
 // The password is HALCYRA_PACK_PASSWORD from the environment, else the build's default; it is
 // never printed.
 #include "PackPassword.h"
@@ -27,6 +27,7 @@ const char* USAGE =
     "       halcyra-pack check PACK            read every entry and verify it\n"
     "       halcyra-pack extract PACK ENTRY [OUT]\n"
     "                                          write one entry to OUT (default: its name, - for stdout)\n"
+    "       halcyra-pack unpack PACK FOLDER    write every entry into FOLDER (a start for your own pack)\n"
     "The password is taken from HALCYRA_PACK_PASSWORD, else the built-in default.\n";
 
 const char* Password()
@@ -220,6 +221,40 @@ int Extract(const char* packPath, const char* entry, const char* outPath)
     return 0;
 }
 
+int Unpack(const char* packPath, const char* folder)
+{
+    zip_t* za = OpenPack(packPath);
+    if (!za)
+        return 1;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    int bad = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
+        std::string leaf = name ? fs::path(name).filename().string() : "";
+        std::vector<uint8_t> data;
+        // Only plain names: an entry called "../x" must not write outside the folder.
+        if (leaf.empty() || leaf == "." || leaf == ".." || leaf != name) {
+            std::fprintf(stderr, "halcyra-pack: skipping entry %s\n", name ? name : "(unnamed)");
+            ++bad;
+            continue;
+        }
+        if (!ReadEntry(za, (zip_uint64_t)i, data)) {
+            ++bad;
+            continue;
+        }
+        std::ofstream out(fs::path(folder) / leaf, std::ios::binary | std::ios::trunc);
+        out.write((const char*)data.data(), (std::streamsize)data.size());
+        if (!out.flush()) {
+            std::fprintf(stderr, "halcyra-pack: cannot write %s\n", (fs::path(folder) / leaf).c_str());
+            ++bad;
+        }
+    }
+    zip_close(za);
+    return bad ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -231,6 +266,8 @@ int main(int argc, char** argv)
         return List(argv[2]);
     if (cmd == "check" && argc == 3)
         return Check(argv[2]);
+    if (cmd == "unpack" && argc == 4)
+        return Unpack(argv[2], argv[3]);
     if (cmd == "extract" && (argc == 4 || argc == 5))
         return Extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (cmd == "-h" || cmd == "--help" || cmd == "help") {

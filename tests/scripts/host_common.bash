@@ -13,10 +13,18 @@ cleanup() {
 trap cleanup EXIT
 
 name=$(basename "$0" .sh)
-fail() { echo "$name: FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "$name: FAIL: $*" >&2
+  [ -s "$tmp/err" ] && tail -n 20 "$tmp/err" >&2
+  exit 1
+}
 note() { echo "$name: $*"; }
 
 halcyra=$build/host/linux/halcyra
+# In the sanitizer build, leaks inside the window system's libraries (D-Bus under SDL, Mesa's
+# driver unloaded at exit) are not ours and would turn every clean exit into a failure; the unit
+# tests and the offscreen test keep leak detection on for our own code.
+if [ "${name}" != host_offscreen ]; then export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"; fi
 [ -x "$halcyra" ] || fail "no program at $halcyra"
 export XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$XDG_CONFIG_HOME"

@@ -23,7 +23,7 @@ start_saver() {
   saver=$!
   pids+=($saver)
 }
-# Our scene is dark; xlogo's area is white until we draw over it.
+# xlogo's area is white until we draw over it: our scene is dark (it opens with a fade from black).
 ours() {
   local deadline=$((SECONDS + 30))
   while [ $SECONDS -lt $deadline ]; do
@@ -31,7 +31,7 @@ ours() {
     if [ -s "$tmp/shot.png" ]; then
       local b
       b=$(brightness "$tmp/shot.png" "$1")
-      [ "$b" -gt 0 ] && [ "$b" -lt 100 ] && return 0
+      [ "$b" -lt 100 ] && return 0
     fi
     sleep 0.3
   done
@@ -71,9 +71,9 @@ kill "$host"
 wait_exit "$saver" 10 || fail "the saver outlived XSCREENSAVER_WINDOW"
 [ "$rc" -eq 0 ] || fail "status $rc after XSCREENSAVER_WINDOW was destroyed"
 
-# -root alone draws on the root window.
-start_saver -root
-ours 200x200+500+350 || fail "nothing drawn on the root window"
+# -root alone draws on the root window; the black root shows our frames by the -fps corner.
+start_saver -root -fps
+wait_drawn 60 "$tmp/shot.png" 120x30+0+570 || fail "nothing drawn on the root window"
 cp "$tmp/shot.png" "$shots/embed_root.png"
 kill -TERM "$saver"
 wait_exit "$saver" 5 || fail "SIGTERM did not end the saver on the root window"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # halcyra full screen under Xvfb: the window covers the display and shows the scene; mouse
 # motion in the first 2 s never ends it, five counted moves after that do not either, the sixth
-# does; a key, a click and SIGTERM end it with status 0; the store is never written.
+# does; a key, a click, SIGTERM and SIGINT end it with status 0; the store is never written.
 set -euo pipefail
 build=$1
 src=$2
@@ -15,12 +15,13 @@ store=$XDG_CONFIG_HOME/halcyra/halcyra.conf
 printf '[Settings]\nSoundVolume=0\nEnableSounds=0\nShowTexts=1\nShowPhotos=1\nObserveSatellites=1\nAllScreensSame=0\nCameraSpeed=50\n' >"$store"
 before=$(md5sum <"$store")
 
+# The scene opens with a fade from black, so the first frame shows only in the -fps corner.
 start_saver() {
-  "$halcyra" "$@" 2>>"$tmp/err" &
+  "$halcyra" -fps "$@" 2>>"$tmp/err" &
   saver=$!
   pids+=($saver)
-  wait_windows Halcyra 30 >"$tmp/ids" || fail "no window after 30 s: $(cat "$tmp/err")"
-  wait_drawn 30 "$tmp/shot.png" || fail "nothing drawn after 30 s"
+  wait_windows Halcyra 60 >"$tmp/ids" || fail "no window after 60 s"
+  wait_drawn 60 "$tmp/shot.png" 120x30+0+570 || fail "no first frame after 60 s"
 }
 alive() { kill -0 "$saver" 2>/dev/null; }
 move() { xdotool mousemove "$1" "$2"; sleep 0.15; }
@@ -31,8 +32,10 @@ start_saver
 geom=$(xwininfo -id "$(head -n1 "$tmp/ids")" | awk '/Width:/{w=$2} /Height:/{h=$2} /Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print w"x"h"+"x"+"y}')
 [ "$geom" = "800x600+0+0" ] || fail "the window is $geom, not the whole display"
 cp "$tmp/shot.png" "$shots/fullscreen_first.png"
-# Right after the first frames: large moves inside the grace period.
-for i in 1 2 3 4 5 6 7 8; do xdotool mousemove $((100 + 60 * i)) $((100 + 40 * i)); sleep 0.05; done
+# Right after the first frames: a burst of large moves inside the grace period. The filter reads
+# the clock when the loop handles an event, so a burst keeps every move on the same side of 2 s
+# even where frames are slow (the sanitizer build).
+for i in 1 2 3 4 5 6 7 8; do xdotool mousemove $((100 + 60 * i)) $((100 + 40 * i)); done
 sleep 0.5
 alive || fail "mouse motion inside the first 2 s ended the saver"
 sleep 2.5
@@ -54,13 +57,19 @@ kill -TERM "$saver"
 wait_exit "$saver" 10 || fail "SIGTERM did not end the saver"
 [ "$rc" -eq 0 ] || fail "status $rc after SIGTERM"
 
-# Run 3: a key press.
+# Run 3: SIGINT, as from a terminal's Ctrl-C.
+start_saver
+kill -INT "$saver"
+wait_exit "$saver" 10 || fail "SIGINT did not end the saver"
+[ "$rc" -eq 0 ] || fail "status $rc after SIGINT"
+
+# Run 4: a key press.
 start_saver
 xdotool key x
 wait_exit "$saver" 10 || fail "a key press did not end the saver"
 [ "$rc" -eq 0 ] || fail "status $rc after a key press"
 
-# Run 4: a click.
+# Run 5: a click.
 start_saver
 xdotool click 1
 wait_exit "$saver" 10 || fail "a click did not end the saver"
@@ -68,5 +77,7 @@ wait_exit "$saver" 10 || fail "a click did not end the saver"
 
 [ "$(md5sum <"$store")" = "$before" ] || fail "the store was written"
 [ "$(ls -A "$XDG_CONFIG_HOME/halcyra")" = halcyra.conf ] || fail "other files in the store's folder"
-if grep -v '^halcyra: no media pack' "$tmp/err" | grep -q .; then fail "unexpected messages: $(cat "$tmp/err")"; fi
+if grep -v -e '^halcyra: no media pack' -e '^halcyra: first frame' "$tmp/err" | grep -q .; then
+  fail "unexpected messages"
+fi
 note ok

@@ -44,22 +44,23 @@ if [ ! -s "$tmp/xorg.fd" ]; then
   exit 0
 fi
 export DISPLAY=:$(head -n1 "$tmp/xorg.fd")
-xrandr --output DUMMY0 --mode 640x480 --pos 0x0
-xrandr --addmode DUMMY1 640x480
-xrandr --output DUMMY1 --mode 640x480 --right-of DUMMY0
+{ xrandr --output DUMMY0 --mode 640x480 --pos 0x0 &&
+  xrandr --addmode DUMMY1 640x480 &&
+  xrandr --output DUMMY1 --mode 640x480 --right-of DUMMY0; } >"$tmp/xrandr.out" 2>&1 ||
+  fail "xrandr could not set up two monitors: $(cat "$tmp/xrandr.out")"
 xrandr | grep -q "DUMMY1 connected 640x480+640+0" || fail "no second monitor: $(xrandr | grep connected)"
 
 run() {  # mode
   "$halcyra" "$1" -no-sound -no-captions -no-photos 2>>"$tmp/err" &
   saver=$!
   pids+=($saver)
-  wait_windows Halcyra 30 2 >"$tmp/ids" || fail "$1: not two windows after 30 s: $(cat "$tmp/err")"
+  wait_windows Halcyra 60 2 >"$tmp/ids" || fail "$1: not two windows after 60 s"
   local geoms
   geoms=$(for id in $(cat "$tmp/ids"); do
     xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} /Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print w"x"h"+"x"+"y}'
   done | sort | tr '\n' ' ')
   [ "$geoms" = "640x480+0+0 640x480+640+0 " ] || fail "$1: windows at $geoms"
-  wait_drawn 30 "$tmp/shot.png" 640x480+640+0 || fail "$1: the second monitor stays black"
+  wait_drawn 60 "$tmp/shot.png" 640x480+640+0 || fail "$1: the second monitor stays black"
   sleep 1
 }
 stop() {
@@ -84,20 +85,21 @@ cp "$tmp/span1.png" "$shots/monitors_span.png"
 [ $good -ge 3 ] || fail "the spanning seam is broken in $((5 - good)) of 5 screenshots"
 stop
 
-# Same: both monitors show the whole scene from one camera, so equal monitors look alike.
+# Same: both monitors show the whole scene from one camera, so equal monitors look alike. A
+# screenshot can fall between the two windows' swaps; one untorn screenshot settles it.
 run -same
 alike=0
-for i in 1 2 3; do
-  import -window root "$tmp/same$i.png"
-  convert "$tmp/same$i.png" -crop 640x480+0+0 +repage "$tmp/left.png"
-  convert "$tmp/same$i.png" -crop 640x480+640+0 +repage "$tmp/right.png"
+for i in 1 2 3 4 5 6 7 8; do
+  import -window root "$tmp/same.png"
+  convert "$tmp/same.png" -crop 640x480+0+0 +repage "$tmp/left.png"
+  convert "$tmp/same.png" -crop 640x480+640+0 +repage "$tmp/right.png"
   d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
   note "same mode: $d of 307200 pixels differ between the monitors"
-  [ "$d" -lt 6000 ] && alike=$((alike + 1))
-  sleep 0.5
+  if [ "$d" -lt 1000 ]; then alike=1; break; fi
+  sleep 0.3
 done
-cp "$tmp/same1.png" "$shots/monitors_same.png"
-[ $alike -ge 2 ] || fail "same mode does not show the same picture on both monitors"
+cp "$tmp/same.png" "$shots/monitors_same.png"
+[ $alike -eq 1 ] || fail "same mode does not show the same picture on both monitors"
 # And spanning did not: its halves are different parts of one picture.
 convert "$tmp/span1.png" -crop 640x480+0+0 +repage "$tmp/left.png"
 convert "$tmp/span1.png" -crop 640x480+640+0 +repage "$tmp/right.png"

@@ -3,7 +3,7 @@
 # it and extracts entries; it refuses bad input with a plain message and never prints the
 # password.
 set -uo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 tool=$build/media/tool/halcyra-pack
 password=$(sed -n 's/^HALCYRA_PACK_PASSWORD:STRING=//p' "$build/CMakeCache.txt")
 tmp=$(mktemp -d)
@@ -37,6 +37,11 @@ check "extract is case-insensitive and exact" cmp -s out.bin "$tmp/in/Numbers.BI
 check "extract defaults to the entry name" cmp -s Layers.txt "$tmp/in/Layers.txt"
 "$tool" extract "$tmp/a.dat" empty.dat - > empty.out
 check "an empty entry extracts to stdout" test -f empty.out -a ! -s empty.out
+
+"$tool" unpack "$tmp/a.dat" "$tmp/unpacked"
+check "unpack writes every entry" diff -r -x sub -x .hidden "$tmp/in" "$tmp/unpacked"
+"$tool" build "$tmp/unpacked" "$tmp/again.dat"
+check "an unpacked pack packs back to the same bytes" cmp -s "$tmp/a.dat" "$tmp/again.dat"
 
 HALCYRA_PACK_PASSWORD=not-the-password "$tool" check "$tmp/a.dat" > "$tmp/wrong.txt" 2>&1
 check "a wrong password fails" test $? -ne 0

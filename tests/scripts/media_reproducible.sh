@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # media_reproducible.sh BUILD SOURCE - generating the pack again gives the same bytes: every
-# generated entry, and the packed media.dat, match the build's own.
+# generated entry (the music included), and the packed media.dat, match the build's own.
 set -euo pipefail
-build=$1 src=$2
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 gen=$build/media/generators/halcyra-mediagen
 tool=$build/media/tool/halcyra-pack
 [ -x "$gen" ] && [ -x "$tool" ] && [ -f "$build/media.dat" ] || { echo "media pack not built"; exit 1; }
@@ -20,6 +20,14 @@ start=$(date +%s%N)
 "$gen" "$tmp/pack" $entries
 end=$(date +%s%N)
 echo "generated $(echo $entries | wc -w) entries in $(( (end - start) / 1000000 )) ms"
+
+# The music too, when its synthesiser is built (it takes the output path).
+music=$build/media/generators/music/halcyra-music
+if [ -x "$music" ] && [ -f "$build/media/pack/music.ogg" ]; then
+  rm -f "$tmp/pack/music.ogg"
+  "$music" "$tmp/pack/music.ogg" > /dev/null
+  entries="$entries music.ogg"
+fi
 
 fail=0
 for e in $entries; do

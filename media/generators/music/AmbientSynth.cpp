@@ -253,7 +253,7 @@ std::vector<float> RenderAmbientLoop(const MusicParams& params) {
     for (int s = 0; s < kSections; s++) {
         for (int v = 0; v < kVoices; v++) {
             bool bBass = v == 0;
-            double note = CHORDS[s][v] + (bBass ? -12 : 0);
+            double note = CHORDS[s][v];
             double start = s * section - fade * 0.5 + rng.Range(-0.3, 0.3) + (bBass ? 0.0 : 0.15 * v);
             double length = section + fade + rng.Range(-0.2, 0.4);
             // The phrase breathes out at the loop point: the last chord has faded before it and
@@ -267,7 +267,8 @@ std::vector<float> RenderAmbientLoop(const MusicParams& params) {
             float gain = bBass ? 0.22f : (float)(0.16 / (1.0 + 0.18 * (v - 1)));
             double pan = bBass ? 0.0 : -0.6 + 1.2 * ((v * 37 + s * 11) % 10) / 9.0;
             RenderPadNote(pads, start, length, fade, note, gain, pan, bBass, rate, rng);
-            if (bBass) RenderPadNote(pads, start, length, fade, note + 12, gain * 0.35f, 0.0, true, rate, rng);
+            // A quiet octave above gives the bass a voice on small speakers.
+            if (bBass) RenderPadNote(pads, start, length, fade, note + 12, gain * 0.3f, 0.0, true, rate, rng);
         }
     }
 
@@ -287,11 +288,14 @@ std::vector<float> RenderAmbientLoop(const MusicParams& params) {
                 if (inChord) break;
                 note = GLINT_SCALE[rng.Next() % scaleSize];
             }
-            RenderGlint(bells, start, note, (float)rng.Range(0.05, 0.085), rng.Range(-0.8, 0.8), rate);
+            // One draw per statement: the order of arguments is up to the compiler.
+            const float gain = (float)rng.Range(0.05, 0.085);
+            const double pan = rng.Range(-0.8, 0.8);
+            RenderGlint(bells, start, note, gain, pan, rate);
         }
     }
 
-    RenderAir(air, 0.05f, rate, rng);
+    RenderAir(air, 0.11f, rate, rng);
 
     std::vector<float>& p = pads.Data();
     std::vector<float>& b = bells.Data();

@@ -7,7 +7,9 @@
 
 struct MusicParams {
     int nRate = 44100;
-    double dSectionSeconds = 10.0;  // one chord; the loop is eight of them
+    // One chord; the loop is eight of them. 8 s keeps the whole-track decode at start-up under
+    // a third of the main display's time to its first frame (10 s came close to it).
+    double dSectionSeconds = 8.0;
     uint32_t nSeed = 0x5eed1e55;
 };
 

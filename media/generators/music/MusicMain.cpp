@@ -55,7 +55,7 @@ bool DecodeStats(const char* path, Stats* st) {
     st->peak = peak / 32768.0;
     st->rms = sqrt(sum / pcm.size()) / 32768.0;
     size_t last = pcm.size() - 2;
-    st->seam = fmax(fabs(pcm[0] - pcm[last]), fabs(pcm[1] - pcm[last + 1])) / 32768.0;
+    st->seam = std::max(abs(pcm[0] - pcm[last]), abs(pcm[1] - pcm[last + 1])) / 32768.0;
     std::vector<int> steps;
     for (size_t i = 2; i < pcm.size(); i += 2 * 97) steps.push_back(abs(pcm[i] - pcm[i - 2]));
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
