@@ -142,8 +142,17 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
             if (!pSaver->Init())
                 return false;
         }
-        if (!pSaver->CreateRender(&m_RenderInfo))
+        if (!pSaver->CreateRender(&m_RenderInfo)) {
+            // A unit that registered but failed to load would never be deleted (Done passes over
+            // a drawer that did not start), keeping the scene alive with a dead unit: undo it.
+            pSaver->DeleteRender(&m_RenderInfo);
+            if (pSaver->m_nNumRenders == pSaver->m_nNumDeletedRenders) {
+                pSaver->Done();
+                CCameraWrapper::ReleaseCamera();
+                CScreensaver::ReleaseSaver();
+            }
             return false;
+        }
     }
     m_bInitialized = true;
     return true;

@@ -33,6 +33,9 @@ D3DXMATRIX InverseOf(const D3DXMATRIX* pWorld) {
 
 const D3DXVECTOR3 SUN_DIRECTION(-700.0f, 200.0f, 0.0f);
 
+// The lit passes spell their null test with __null (what NULL expands to under GCC and Clang),
+// because the assertion message quotes the condition as written.
+
 float Dot(const float* n, const D3DXVECTOR3& v) { return n[0] * v.x + n[1] * v.y + n[2] * v.z; }
 
 }  // namespace
@@ -131,7 +134,7 @@ int CSmartMesh::RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned
 }
 
 void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2) {
-    HALCYRA_ASSERT(pWorldMatrix != nullptr);
+    HALCYRA_ASSERT(pWorldMatrix != __null);
     (void)nTexture2;
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_BLEND);
@@ -186,7 +189,7 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
 }
 
 void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2) {
-    HALCYRA_ASSERT(pWorldMatrix != nullptr);
+    HALCYRA_ASSERT(pWorldMatrix != __null);
     (void)nTexture1;
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_CULL_FACE);
@@ -219,7 +222,7 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
 }
 
 void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
-    HALCYRA_ASSERT(pWorldMatrix != nullptr);
+    HALCYRA_ASSERT(pWorldMatrix != __null);
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);

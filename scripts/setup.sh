@@ -10,7 +10,7 @@ packages=(
   libvorbisidec-dev libvorbis-dev libogg-dev libfreetype-dev fonts-dejavu-core
   libgtk-3-dev libglib2.0-dev libxml2-utils
   libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind
-  xvfb xauth x11-apps xdotool imagemagick x11-xserver-utils
+  xvfb xauth x11-apps x11-utils xdotool imagemagick x11-xserver-utils python3
   xserver-xorg-core xserver-xorg-video-dummy
 )
 

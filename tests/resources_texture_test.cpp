@@ -39,6 +39,10 @@ protected:
             {"Dxt1.dds", Data("dxt1.dds"), false},
             {"Dxt5.dds", Data("dxt5.dds"), false},
             {"Rgba.dds", Data("rgba.dds"), false},
+            {"Marker.bmp", Data("marker.bmp"), true},
+            {"Marker.psd", Data("marker.psd"), true},
+            {"Marker.hdr", Data("marker.hdr"), true},
+            {"Marker.gif", Data("marker.gif"), true},
             {"Fallback.dds", Data("rgb.png"), true},  // recognised by its bytes, not its name
             {"Layers.txt", Data("notimage.txt"), true},
             {"BadHuffman.jpg", Data("badhuffman.jpg"), true},
@@ -165,6 +169,9 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
         {"Dxt1.dds", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
         {"Dxt5.dds", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 128}, 2},
         {"Rgba.dds", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 128}, 1},
+        {"Marker.bmp", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},
+        {"Marker.psd", GL_RGBA, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 0},  // always 4
+        {"Marker.hdr", GL_RGB, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +190,12 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
 
 // Bytes that are no picture: true with texture 0, and the default texture gets the state.
 TEST_F(TextureTest, NonImageGivesTextureZero) {
-    glDisable(GL_TEXTURE_2D);
     unsigned int texture = 77;
+    EXPECT_TRUE(BindImage("Marker.gif", &texture, true, GL_REPEAT));  // not a format of ours
+    EXPECT_EQ(0u, texture);
+
+    glDisable(GL_TEXTURE_2D);
+    texture = 77;
     EXPECT_TRUE(BindImage("Layers.txt", &texture, false, GL_CLAMP_TO_EDGE));
     EXPECT_EQ(0u, texture);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));

@@ -174,6 +174,17 @@ TEST(MeshLighting, Factors) {
     EXPECT_FLOAT_EQ(CSmartMesh::SpecularAlpha(1.5f), 1.0f);
 }
 
+// A lit pass without a world matrix is a programming error, named as the condition was written.
+TEST_F(ScreenTest, LitPassesRequireAWorldMatrix) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Open(4, 4);
+    CSmartMesh mesh;
+    EXPECT_DEATH(mesh.RenderShaded(0.0, 0.0, nullptr, false),
+                 "\"pWorldMatrix != __null\" in saver/SmartMesh\\.cpp:[0-9]+ \\(_RenderShaded\\)");
+    EXPECT_DEATH(mesh.RenderEarth(nullptr, 0, 0),
+                 "\"pWorldMatrix != __null\" in saver/SmartMesh\\.cpp:[0-9]+ \\(_RenderEarth\\)");
+}
+
 // One clockwise triangle over the whole viewport (front faces are culled, as in the models),
 // with all three normals the same.
 std::string OneTriangle(const D3DXVECTOR3& n, int8_t nMaterial) {

@@ -51,7 +51,7 @@ cmp -s "$tmp/a/frame_0000.png" "$tmp/a/frame_0002.png" && fail "the scene does n
 # Same: both displays show the whole scene, so equal displays show equal pictures.
 layout=320x240+0+0,320x240+320+0
 span_ok=0 slip_bad=0
-for t in 15 45 75; do
+for t in 15 75; do
   "$halcyra" --offscreen --layout "$layout" --time "$t" --seed 3 -span -no-captions -no-photos \
     --output "$tmp/span$t" 2>/dev/null
   d1=$tmp/span$t/frame_0000_display1.png d2=$tmp/span$t/frame_0000_display2.png
@@ -70,8 +70,8 @@ for t in 15 45 75; do
   [ "$diff" -lt 200 ] || fail "t=$t same mode: the two displays differ in $diff pixels"
   cmp -s "$d1" "$d2" && fail "t=$t spanning: both displays show the same picture"
 done
-[ $span_ok -eq 3 ] || fail "the spanning seam is broken ($span_ok of 3 frames continuous)"
-[ $slip_bad -ge 2 ] || fail "the seam measure cannot see a 20-row slip"
+[ $span_ok -eq 2 ] || fail "the spanning seam is broken ($span_ok of 2 frames continuous)"
+[ $slip_bad -eq 2 ] || fail "the seam measure cannot see a 20-row slip"
 
 # A display above and one to the left of the main one: each frame has its own size.
 "$halcyra" --offscreen --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>/dev/null

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in build/ and prints every figure of a frame's cost: per-frame CPU and wall
+# time of the whole Render and of each pass family (1, 2 and 3 displays at 1920x1080 offscreen on
+# llvmpipe), instructions per frame outside rasterisation (callgrind), heap allocations per steady
+# frame, start to first frame with its breakdown, and peak resident memory. Reports only: it never
+# fails on a figure. HALCYRA_BENCH_QUICK=1 draws fewer frames; HALCYRA_JOBS limits the build.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${HALCYRA_BENCH_BUILD:-build}
+if ! { cmake -S . -B "$build" -G Ninja >/dev/null &&
+       cmake --build "$build" -j"${HALCYRA_JOBS:-4}" --target quality_frame_bench halcyra_media_pack >/dev/null; }; then
+  echo "bench.sh: build failed" >&2; exit 1
+fi
+bench="$build/bench/quality_frame_bench"
+pack="$build/media.dat"
+frames=60; sweep=3600
+if [ "${HALCYRA_BENCH_QUICK:-0}" = 1 ]; then frames=15; sweep=300; fi
+unset DISPLAY WAYLAND_DISPLAY
+cores=$(nproc)
+echo "== Halcyra benchmarks on $cores cores ($(uname -m), $(date -u +%Y-%m-%dT%H:%MZ))"
+
+for n in 1 2 3; do
+  echo "== frame cost, $n display(s) at 1920x1080"
+  "$bench" frames --pack "$pack" --size 1920x1080 --displays "$n" --frames "$frames" --warmup 10 |
+    grep -v '^    /'
+done
+
+echo "== allocations across the scene (captions, photos, camera visits), 320x180"
+"$bench" sweep --pack "$pack" --size 320x180 --frames "$sweep" --warmup 10 --time 0 | grep -v '^    /'
+
+echo "== start to first frame"
+for i in 1 2 3; do "$bench" startup --pack "$pack" --size 1920x1080; done
+
+echo "== peak resident memory"
+"$bench" rss --pack "$pack" --size 1920x1080 --displays 1 --frames 30
+"$bench" rss --pack "$pack" --size 1920x1080 --displays 3 --frames 30
+
+echo "== instructions per frame outside rasterisation (callgrind, drawing thread only)"
+if command -v valgrind >/dev/null; then
+  out=$(mktemp -d)
+  cg_frames=5
+  valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" --toggle-collect=BenchSteadyFrames \
+    --separate-threads=yes "$bench" callgrind --pack "$pack" --size 1920x1080 --frames "$cg_frames" \
+    --warmup 3 >"$out/log" 2>&1
+  # Only the drawing thread runs inside BenchSteadyFrames; llvmpipe's rasteriser threads do not.
+  main=$(ls "$out"/cg.out*-01 2>/dev/null | head -1)
+  if [ -n "$main" ]; then
+    total=$(callgrind_annotate "$main" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}')
+    echo "  $((total / cg_frames)) instructions per frame on the drawing thread, 1 display of 1920x1080 ($cores cores)"
+    echo "  where they go (self cost, whole run of $cg_frames frames):"
+    callgrind_annotate --inclusive=no "$main" 2>/dev/null | awk '/^-+$/ {n++} n>=3 && NF {print}' |
+      sed -n '2,13p' | sed 's/^/    /' | cut -c1-140
+  else
+    echo "  callgrind produced no profile:"; tail -5 "$out/log"
+  fi
+  rm -rf "$out"
+else
+  echo "  valgrind is not installed"
+fi
+exit 0

@@ -1,0 +1,111 @@
+// quality_cycles_test.cpp - 200 starts and stops of one to three displays in one process, as a
+// host that is woken and dismissed all day: the scene is rebuilt for each start and gone after
+// the last stop, the music stops with the first stop whichever display it is, the eleventh
+// registration of one scene is refused with the error screen, and nothing leaks (LeakSanitizer).
+#include <gtest/gtest.h>
+
+#include "quality_fixtures.h"
+#include "saver/Camera.h"
+#include "saver/Screensaver.h"
+#include "saver/Sound.h"
+
+namespace {
+
+class QualityCycles : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        UseQualityEnvironment();
+        ASSERT_TRUE(WritePack(FixturePath("media.dat"), BuiltPackEntries(true), CPackReader::GetPassword()));
+        HalcyraScreenSaverView::SetMediaPackPath(FixturePath("media.dat"));
+        SRunOverrides overrides;
+        overrides.bEnableSounds = 1;
+        HalcyraScreenSaverView::SetRunOverrides(overrides);
+        SetTimeSource(QualityClock);
+    }
+    static void TearDownTestSuite() {
+        SetTimeSource(nullptr);
+        CPackReader::Done();
+    }
+    static void Tick() {
+        QualityNow() += 1.0 / 30.0;
+    }
+};
+
+TEST_F(QualityCycles, TwoHundredStartsAndStops) {
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        SCOPED_TRACE(testing::Message() << "cycle " << cycle);
+        const int displays = 1 + cycle % 3;
+        const bool mainStopsLast = cycle % 2 == 1;
+        std::vector<std::unique_ptr<HalcyraScreenSaverView>> views;
+        for (int d = 0; d < displays; ++d) {
+            views.push_back(MakeQualityView(d, 32, 24));
+            ASSERT_TRUE(views.back());
+        }
+        ASSERT_EQ(CScreensaver::pInstance, nullptr) << "the last stop left the scene behind";
+        for (auto& v : views) v->startAnimation();
+        CScreensaver* pScene = CScreensaver::pInstance;
+        ASSERT_NE(pScene, nullptr);
+        // A fresh scene: its units are exactly this start's displays, all drawing the scene.
+        EXPECT_EQ(pScene->m_nNumRenders, displays);
+        EXPECT_EQ(pScene->m_nNumDeletedRenders, 0);
+        for (auto& v : views) EXPECT_TRUE(v->saver().m_pDrawer->m_bInitialized);
+        EXPECT_TRUE(AmbientSound.m_bInit) << "the main display starts the music";
+        EXPECT_TRUE(sndIsPlaying(AmbientSound.m_nSound));
+        for (int f = 0; f < 2; ++f) {
+            Tick();
+            for (auto& v : views) v->animateOneFrame();
+        }
+
+        // Stop the non-main displays first on odd cycles, the main display first on even ones.
+        std::vector<size_t> order;
+        for (size_t k = 1; k < views.size(); ++k) order.push_back(k);
+        if (mainStopsLast) order.push_back(0);
+        else order.insert(order.begin(), 0);
+        bool first = true;
+        for (size_t k : order) {
+            views[k]->stopAnimation();
+            if (first) {
+                EXPECT_FALSE(AmbientSound.m_bInit) << "the first stop silences the music";
+                EXPECT_TRUE(snd::SourceArray.empty());
+                first = false;
+            }
+            // Displays still running keep drawing after another one stopped.
+            for (size_t j = 0; j < views.size(); ++j)
+                if (views[j]->isAnimating()) views[j]->animateOneFrame();
+        }
+        EXPECT_EQ(CScreensaver::pInstance, nullptr);
+        EXPECT_EQ(CCameraWrapper::pInstance, nullptr);
+        views.clear();
+    }
+}
+
+// One scene counts every registration, stopped ones included: the main display stays while
+// second displays come and go; the one that would be the eleventh unit shows the error screen.
+TEST_F(QualityCycles, EleventhRegistrationRefused) {
+    auto main = MakeQualityView(0, 32, 24);
+    ASSERT_TRUE(main);
+    main->startAnimation();
+    for (int n = 2; n <= 11; ++n) {
+        SCOPED_TRACE(testing::Message() << "registration " << n);
+        auto other = MakeQualityView(1, 32, 24);
+        ASSERT_TRUE(other);
+        other->startAnimation();
+        EXPECT_EQ(other->saver().m_pDrawer->m_bInitialized, n <= 10);
+        EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, std::min(n, 10));
+        Tick();
+        main->animateOneFrame();
+        other->animateOneFrame();  // the error screen for the refused one
+        other->stopAnimation();
+    }
+    EXPECT_TRUE(main->saver().m_pDrawer->m_bInitialized);
+    main->stopAnimation();
+    EXPECT_EQ(CScreensaver::pInstance, nullptr);
+
+    // The next start builds a new scene with all ten slots free again.
+    main->startAnimation();
+    EXPECT_TRUE(main->saver().m_pDrawer->m_bInitialized);
+    EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, 1);
+    main->stopAnimation();
+}
+
+}  // namespace

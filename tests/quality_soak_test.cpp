@@ -1,0 +1,113 @@
+// quality_soak_test.cpp - 48 hours of scene time in one run, on a settable clock: the motion is
+// fast-forwarded in 30 s steps and every hour a stretch of real frames is drawn. Nothing in the
+// camera, the satellite or the flare visibility may become NaN or infinite, the captions and
+// photos must keep cycling to the end, and neither the heap nor the texture registry may grow.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <set>
+
+#include "quality_fixtures.h"
+#include "saver/Camera.h"
+#include "saver/Screensaver.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+size_t HeapInUse() { return mallinfo2().uordblks; }
+#endif
+
+namespace {
+
+void ExpectSceneFinite(const char* when) {
+    SCOPED_TRACE(when);
+    const CCameraWrapper* c = CCameraWrapper::Instance();
+    ASSERT_TRUE(Finite(&c->m_vEye.x, 3));
+    ASSERT_TRUE(Finite(&c->m_vLookAt.x, 3));
+    ASSERT_TRUE(Finite(&c->m_matView.m[0][0], 16));
+    ASSERT_TRUE(Finite(&c->m_vObservedPos[0].x, 3));
+    ASSERT_TRUE(std::isfinite(c->m_fObserveTime));
+    const CScreensaver* s = CScreensaver::Instance();
+    ASSERT_TRUE(Finite(&s->m_matSatellites[0].m[0][0], 16));
+    ASSERT_TRUE(Finite(&s->m_matCamTranslation.m[0][0], 16));
+}
+
+TEST(QualitySoak, FortyEightHoursOfSceneTime) {
+    UseQualityEnvironment();
+    ASSERT_TRUE(WritePack(FixturePath("media.dat"), BuiltPackEntries(true), CPackReader::GetPassword()));
+    HalcyraScreenSaverView::SetMediaPackPath(FixturePath("media.dat"));
+    SRunOverrides overrides;
+    overrides.bEnableSounds = 0;
+    overrides.bObserveSatellites = 1;
+    overrides.bShowTexts = 1;
+    overrides.bShowPhotos = 1;
+    HalcyraScreenSaverView::SetRunOverrides(overrides);
+    SetTimeSource(QualityClock);
+
+    auto view = MakeQualityView(0, 48, 32);
+    ASSERT_TRUE(view);
+    view->startAnimation();
+    CDrawer* pDrawer = view->saver().m_pDrawer;
+    ASSERT_TRUE(pDrawer->m_bInitialized);
+    CScreensaver* pScene = CScreensaver::Instance();
+    CDeviceObjects& objects = pScene->m_DeviceObjects[0];
+    const size_t textures = pDrawer->m_TextureNames.size();
+
+    std::set<int> stagesEarly, stagesLate;
+    int photoGroupsLate = 0;
+    std::vector<size_t> heap;  // in use after each hour
+    const int hours = 48;
+    for (int h = 0; h < hours; ++h) {
+        // The hour, fast: the motion only, 30 s of scene time per step.
+        for (int k = 0; k < 120; ++k) {
+            g_Timer.m_dTime += 30.0;
+            g_Timer.m_dElapsed = 0.1;
+            g_pSys = pDrawer;
+            pScene->Update();
+            ExpectSceneFinite("fast-forward");
+            if (HasFatalFailure()) return;
+        }
+        // Then 100 real frames, 0.1 s apart: 10 s of scene time drawn as the host draws it.
+        const int photoIndex = objects.m_nPhotoIndex;
+        for (int f = 0; f < 100; ++f) {
+            QualityNow() += 0.1;
+            view->animateOneFrame();
+            ASSERT_TRUE(std::isfinite(objects.m_fFlareVisibility));
+            ASSERT_GE(objects.m_fFlareVisibility, 0.0f);
+            ASSERT_LE(objects.m_fFlareVisibility, 1.0f);
+            (h < hours / 2 ? stagesEarly : stagesLate).insert(objects.m_nTextStage);
+        }
+        ExpectSceneFinite("frames");
+        if (HasFatalFailure()) return;
+        if (h >= hours / 2 && objects.m_nPhotoIndex != photoIndex) ++photoGroupsLate;
+        // The rasteriser's per-frame bins are gone once the frame is finished.
+        glFinish();
+        heap.push_back(HeapInUse());
+    }
+    EXPECT_GE(g_Timer.m_dTime, hours * 3600.0);
+    EXPECT_GE(pScene->m_fTime, 172000.0f);
+    // Every caption step and photo step keeps coming round in the second day.
+    const int steps = 2 * (int)objects.m_vTexts.size();
+    EXPECT_EQ((int)stagesLate.size(), steps) << "caption and photo stages seen late";
+    EXPECT_EQ(stagesEarly, stagesLate);
+    EXPECT_GE(photoGroupsLate, 3);
+    EXPECT_EQ(pDrawer->m_TextureNames.size(), textures) << "the registry grew";
+    // Mesa's caches fill during the first day (by tens of MB, once) and its per-frame bins make
+    // the figure swing by megabytes; the second day stays level: the median of its last six hours
+    // against that of its first six. A leak of a few hundred bytes a frame exceeds the margin.
+    auto median = [&](int from) {
+        std::vector<size_t> v(heap.begin() + from, heap.begin() + from + 6);
+        std::sort(v.begin(), v.end());
+        return (v[2] + v[3]) / 2;
+    };
+    EXPECT_LT(median(hours - 6), median(hours / 2) + 4 * 1024 * 1024) << "the heap grows";
+    for (size_t h = 0; h < heap.size() && getenv("HALCYRA_SOAK_TRACE"); ++h)
+        fprintf(stderr, "hour %zu: %zu bytes in use\n", h, heap[h]);
+    view->stopAnimation();
+    SetTimeSource(nullptr);
+}
+
+}  // namespace
