@@ -174,9 +174,13 @@ int main(int argc, char** argv) {
     printf("decode alone:                 median %.1f ms (min %.1f)\n", Median(decodeOnlyMs),
            *std::min_element(decodeOnlyMs.begin(), decodeOnlyMs.end()));
     printf("peak RSS growth on the first load: %.1f MB\n", (rssAfter - rssBefore) / 1024.0);
+    // Medians, and minima: on a shared machine the least disturbed run is the fairest figure.
     double a = Median(without), b = Median(withMusic);
-    printf("first frame at %dx%d, sounds off: median %.1f ms; sounds on: median %.1f ms; music share %.0f%%\n",
-           g_nWidth, g_nHeight, a, b,
-           b > 0 ? 100.0 * (b - a) / b : 0.0);
+    double amin = *std::min_element(without.begin(), without.end());
+    double bmin = *std::min_element(withMusic.begin(), withMusic.end());
+    printf("first frame at %dx%d, sounds off: median %.1f ms (min %.1f); sounds on: median %.1f ms (min %.1f)\n",
+           g_nWidth, g_nHeight, a, amin, b, bmin);
+    printf("music share of the first frame: %.0f%% of the medians, %.0f%% of the minima\n",
+           b > 0 ? 100.0 * (b - a) / b : 0.0, bmin > 0 ? 100.0 * (bmin - amin) / bmin : 0.0);
     return 0;
 }

@@ -202,19 +202,19 @@ TEST_F(MediaPack, ImagesPutTheirContentWhereThePassesSampleIt)
     EXPECT_GT(border.Mean(0.02f, 0.02f, 0.98f, 0.12f, 3), 0.5f);
 
     // Planet maps: ice at the poles, water shining in the specular mask where the day map is sea.
-    SDecoded day = Decode(Entry("Halcyra.jpg")), spec = Decode(Entry("VenusSpec.jpg"));
+    SDecoded day = Decode(Entry("Halcyra.jpg")), specular = Decode(Entry("VenusSpec.jpg"));
     EXPECT_GT(day.Mean(0, 0, 1, 0.01f, 2), 0.8f);
     EXPECT_GT(day.Mean(0, 0.99f, 1, 1, 2), 0.8f);
     int sea = 0, agree = 0;
-    for (int y = spec.h / 4; y < spec.h * 3 / 4; y += 7)
-        for (int x = 0; x < spec.w; x += 7) {
+    for (int y = specular.h / 4; y < specular.h * 3 / 4; y += 7)
+        for (int x = 0; x < specular.w; x += 7) {
             bool blue = day.At(x * 2, y * 2, 2) > day.At(x * 2, y * 2, 0) * 1.5f;
-            bool shiny = spec.At(x, y, 0) > 0.4f;
+            bool shiny = specular.At(x, y, 0) > 0.4f;
             sea += shiny;
             agree += blue == shiny;
         }
     EXPECT_GT(sea, 0);
-    EXPECT_GT(agree, 0.95 * ((spec.h / 2 + 6) / 7) * ((spec.w + 6) / 7));
+    EXPECT_GT(agree, 0.95 * ((specular.h / 2 + 6) / 7) * ((specular.w + 6) / 7));
 }
 
 TEST_F(MediaPack, ImagesLoadThroughTheTextureLoader)

@@ -68,11 +68,12 @@ void CFpsCounter::Draw() const {
     glPushMatrix();
     glLoadIdentity();
 
-    // A dark box behind the text keeps it readable on the sun.
-    const int margin = 4 * scale, len = (int)strlen(text);
+    // Top left, clear of the captions at the bottom; a dark box keeps it readable on the sun.
+    const int len = (int)strlen(text);
+    const int margin = 4 * scale, base = vp[3] - margin - 7 * scale;
     const int boxW = len * 6 * scale + 2 * scale, boxH = 9 * scale;
     glColor4f(0, 0, 0, 1);
-    glRecti(margin - scale, margin - scale, margin - scale + boxW, margin - scale + boxH);
+    glRecti(margin - scale, base - scale, margin - scale + boxW, base - scale + boxH);
     glColor4f(1, 1, 0.3f, 1);
     glBegin(GL_QUADS);
     for (int i = 0; i < len; ++i) {
@@ -81,7 +82,7 @@ void CFpsCounter::Draw() const {
         for (int r = 0; r < 7; ++r)
             for (int b = 0; b < 5; ++b) {
                 if (!(rows[r] & (0x10 >> b))) continue;
-                const int x = margin + (i * 6 + b) * scale, y = margin + (6 - r) * scale;
+                const int x = margin + (i * 6 + b) * scale, y = base + (6 - r) * scale;
                 glVertex2i(x, y);
                 glVertex2i(x + scale, y);
                 glVertex2i(x + scale, y + scale);

@@ -7,7 +7,7 @@ public:
     // Counts one frame at wall time `now` (seconds); the rate is refreshed about once a second.
     void Frame(double now);
     double Rate() const { return m_dRate; }
-    // Draws "FPS: 29.9" at the bottom left of the current viewport, leaving the GL state as found.
+    // Draws "FPS: 29.9" at the top left of the current viewport, leaving the GL state as found.
     void Draw() const;
 
 private:

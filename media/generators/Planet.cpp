@@ -149,7 +149,7 @@ SPlanetMaps Build()
     SPlanetMaps maps;
     maps.day = Image(W, H, 3);
     maps.night = Image(W, H, 3);
-    maps.spec = Image(W / 2, H / 2, 1);
+    maps.specular = Image(W / 2, H / 2, 1);
     maps.clouds = Image(W, H, 1);
     maps.height = Image(W, H, 1);
     maps.height.px = world.height;
@@ -285,8 +285,8 @@ SPlanetMaps Build()
     }
 
     // Specular mask: open water shines, shallows a little less, land and ice hardly.
-    for (int y = 0; y < maps.spec.h; ++y)
-        for (int x = 0; x < maps.spec.w; ++x) {
+    for (int y = 0; y < maps.specular.h; ++y)
+        for (int x = 0; x < maps.specular.w; ++x) {
             float h = 0, T = 0;
             for (int j = 0; j < 2; ++j)
                 for (int i = 0; i < 2; ++i) {
@@ -295,7 +295,7 @@ SPlanetMaps Build()
                     T += world.temperature[k] * 0.25f;
                 }
             float water = SmoothStep(0.004f, -0.004f, h) * SmoothStep(0.06f, 0.14f, T);
-            maps.spec.px[(size_t)y * maps.spec.w + x] = 0.05f + water * (0.68f + 0.1f * SmoothStep(0.0f, 0.1f, -h));
+            maps.specular.px[(size_t)y * maps.specular.w + x] = 0.05f + water * (0.68f + 0.1f * SmoothStep(0.0f, 0.1f, -h));
         }
     return maps;
 }
@@ -325,7 +325,7 @@ Bytes MakeCloudsPng()
 
 CRegister regDay("Halcyra.jpg", [] { return EncodeJpg(GetPlanetMaps().day, 90); }, 10);
 CRegister regNight("Venus2n.jpg", [] { return EncodeJpg(GetPlanetMaps().night, 88); }, 10);
-CRegister regSpec("VenusSpec.jpg", [] { return EncodeJpg(GetPlanetMaps().spec, 85); }, 10);
+CRegister regSpec("VenusSpec.jpg", [] { return EncodeJpg(GetPlanetMaps().specular, 85); }, 10);
 CRegister regClouds("Clouds.png", MakeCloudsPng, 10);
 
 }  // namespace

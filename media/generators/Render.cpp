@@ -173,7 +173,7 @@ void RenderPlanet(SFrame& f, const SCamera& cam, const SBody& body, const Vec3& 
             surface = day * warmSun * (diffuse * shadow * 1.1f);
             // Sun glint on water.
             Vec3 h = Normalize(L - d);
-            float water = Sample1(maps.spec, s, t);
+            float water = Sample1(maps.specular, s, t);
             float glint = std::pow(std::max(0.0f, Dot(n, h)), 160.0f) * 0.35f + std::pow(std::max(0.0f, Dot(n, h)), 20.0f) * 0.04f;
             surface += warmSun * (SmoothStep(0.3f, 0.7f, water) * glint * twilight * (1 - cloud));
             // City lights on the night side, dimmed under clouds.

@@ -73,7 +73,7 @@ wait_exit "$saver" 10 || fail "the saver outlived XSCREENSAVER_WINDOW"
 
 # -root alone draws on the root window; the black root shows our frames by the -fps corner.
 start_saver -root -fps
-wait_drawn 60 "$tmp/shot.png" 120x30+0+570 || fail "nothing drawn on the root window"
+wait_drawn 60 "$tmp/shot.png" 120x30+0+0 || fail "nothing drawn on the root window"
 cp "$tmp/shot.png" "$shots/embed_root.png"
 kill -TERM "$saver"
 wait_exit "$saver" 5 || fail "SIGTERM did not end the saver on the root window"

@@ -21,7 +21,7 @@ start_saver() {
   saver=$!
   pids+=($saver)
   wait_windows Halcyra 60 >"$tmp/ids" || fail "no window after 60 s"
-  wait_drawn 60 "$tmp/shot.png" 120x30+0+570 || fail "no first frame after 60 s"
+  wait_drawn 60 "$tmp/shot.png" 120x30+0+0 || fail "no first frame after 60 s"
 }
 alive() { kill -0 "$saver" 2>/dev/null; }
 move() { xdotool mousemove "$1" "$2"; sleep 0.15; }

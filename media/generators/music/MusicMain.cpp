@@ -15,7 +15,9 @@
 
 namespace {
 
-const float kQuality = 0.5f;
+// Vorbis quality 0.3 (about 100 kbit/s) is clean for soft pads, and decodes and unpacks a tenth
+// faster than 0.5: the whole track is decoded before the first frame.
+const float kQuality = 0.3f;
 const double kPeakLimitDb = -1.0;
 const double kSeamLimitDb = -60.0;
 
