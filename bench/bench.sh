@@ -47,9 +47,16 @@ if command -v valgrind >/dev/null; then
   if [ -n "$main" ]; then
     total=$(callgrind_annotate "$main" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}')
     echo "  $((total / cg_frames)) instructions per frame on the drawing thread, 1 display of 1920x1080 ($cores cores)"
-    echo "  where they go (self cost, whole run of $cg_frames frames):"
-    callgrind_annotate --inclusive=no "$main" 2>/dev/null | awk '/^-+$/ {n++} n>=3 && NF {print}' |
-      sed -n '2,13p' | sed 's/^/    /' | cut -c1-140
+    echo "  per frame by where the code lives (self cost):"
+    callgrind_annotate --inclusive=no --threshold=100 "$main" 2>/dev/null |
+      awk -v f="$cg_frames" '/\[/ {gsub(",", "", $1); if ($1 !~ /^[0-9]+$/) next; o = $NF; gsub(/[][]/, "", o); sub(/.*\//, "", o);
+        if (o == "???") o = "(llvmpipe JIT code)"; if (o ~ /quality_frame_bench/) o = "the saver (program)";
+        s[o] += $1} END {for (o in s) if (s[o] / f >= 10000) printf "    %12d  %s\n", s[o] / f, o}' | sort -rn
+    echo "  the saver's own functions, per frame (self cost):"
+    callgrind_annotate --inclusive=no --threshold=100 "$main" 2>/dev/null |
+      grep -E '^ *[0-9,]+ .*\[.*quality_frame_bench\]' | head -6 |
+      sed -E 's/^ *([0-9,]+) \([^)]*\) +(\?\?\?:)?([^[]*) \[.*/\1 \3/' |
+      awk -v f="$cg_frames" '{n = $1; gsub(",", "", n); $1 = ""; printf "    %12d %s\n", n / f, $0}'
   else
     echo "  callgrind produced no profile:"; tail -5 "$out/log"
   fi
