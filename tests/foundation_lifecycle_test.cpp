@@ -132,4 +132,41 @@ TEST(Lifecycle, ASideDisplayStartingFirstSetsTheSceneUp)
     CPackReader::Done();
 }
 
+// A shell started again without a stop replaces its drawer: the old one stops first, so its unit
+// is deleted and the scene rebuilt, instead of a leaked drawer keeping a unit alive for good.
+TEST(Lifecycle, AShellStartedAgainWithoutAStopReplacesItsDrawer)
+{
+    if (!OpenPack())
+        GTEST_SKIP() << "needs the built media pack with its meshes and layers";
+    SAppConfig::GetInstance()->SetDefaults();
+    SAppConfig::GetInstance()->m_bEnableSounds = 0;
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(32, 24)) << ctx.Error();
+    const SRenderInfo main = Display(21, true, {0, 0, 32, 24});
+    g_now = 700.0;
+    SetTimeSource(Clock);
+    CScreenSaver shell;
+    ASSERT_TRUE(shell.Init(&main));
+    ASSERT_TRUE(shell.m_pDrawer->m_bInitialized);
+    for (int frame = 0; frame < 2; frame++) {
+        g_now += 0.04;
+        shell.Draw();
+    }
+    ASSERT_GT(g_Timer.m_dTime, 0.0);
+    ASSERT_TRUE(shell.Init(&main));
+    ASSERT_TRUE(shell.m_pDrawer->m_bInitialized);
+    EXPECT_EQ(g_Timer.m_dTime, 0.0) << "the old unit was deleted, so the scene was set up afresh";
+    ASSERT_NE(CScreensaver::pInstance, nullptr);
+    EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, 1) << "a fresh scene with one unit";
+    EXPECT_EQ(CScreensaver::pInstance->m_nNumDeletedRenders, 0);
+    EXPECT_EQ(g_pSys, shell.m_pDrawer);
+    shell.Draw();
+    shell.Done();
+    EXPECT_EQ(CScreensaver::pInstance, nullptr) << "the one stop is the last: nothing outlives it";
+    EXPECT_EQ(shell.m_pDrawer, nullptr);
+    SetTimeSource(nullptr);
+    SAppConfig::GetInstance()->SetDefaults();
+    CPackReader::Done();
+}
+
 }  // namespace

@@ -290,4 +290,19 @@ TEST(Math, GenericToMultiCopiesUnchanged)
     EXPECT_EQ(dst[strlen(src) + 1], 'x');
 }
 
+// The two guards beyond the published contract: Project needs all three matrices, and the
+// inverse cannot work in place because it writes entries while rows are still being read.
+TEST(MathDeathTest, ProjectAndInverseRefuseWhatTheyCannotCompute)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const D3DVIEWPORT9 viewport = {0, 0, 64, 48, 0.0f, 1.0f};
+    const D3DXVECTOR3 v(0, 0, 5);
+    D3DXVECTOR3 out;
+    EXPECT_DEATH(D3DXVec3Project(&out, &v, &viewport, &IDENTITY, nullptr, &IDENTITY),
+                 "\"pProjection && pView && pWorld\" in saver/d3dx\\.cpp:");
+    D3DXMATRIX m;
+    D3DXMatrixRotationY(&m, 0.5f);
+    EXPECT_DEATH(D3DXMatrixInverse(&m, nullptr, &m), "\"pOut != pM\" in saver/d3dx\\.cpp:");
+}
+
 }  // namespace
