@@ -32,29 +32,35 @@ protected:
 };
 
 TEST_F(QualityCycles, TwoHundredStartsAndStops) {
+    // A host may start a view again or make new ones: the views (and their contexts) are made
+    // afresh every tenth cycle and started and stopped again in between.
+    std::vector<std::unique_ptr<HalcyraScreenSaverView>> all;
     for (int cycle = 0; cycle < 200; ++cycle) {
         SCOPED_TRACE(testing::Message() << "cycle " << cycle);
         const int displays = 1 + cycle % 3;
         const bool mainStopsLast = cycle % 2 == 1;
-        std::vector<std::unique_ptr<HalcyraScreenSaverView>> views;
-        for (int d = 0; d < displays; ++d) {
-            views.push_back(MakeQualityView(d, 32, 24));
-            ASSERT_TRUE(views.back());
+        if (cycle % 10 == 0) {
+            all.clear();
+            for (int d = 0; d < 3; ++d) {
+                all.push_back(MakeQualityView(d, 32, 24));
+                ASSERT_TRUE(all.back());
+            }
         }
+        std::vector<HalcyraScreenSaverView*> views;
+        for (int d = 0; d < displays; ++d) views.push_back(all[d].get());
         ASSERT_EQ(CScreensaver::pInstance, nullptr) << "the last stop left the scene behind";
-        for (auto& v : views) v->startAnimation();
+        for (HalcyraScreenSaverView* v : views) v->startAnimation();
         CScreensaver* pScene = CScreensaver::pInstance;
         ASSERT_NE(pScene, nullptr);
         // A fresh scene: its units are exactly this start's displays, all drawing the scene.
         EXPECT_EQ(pScene->m_nNumRenders, displays);
         EXPECT_EQ(pScene->m_nNumDeletedRenders, 0);
-        for (auto& v : views) EXPECT_TRUE(v->saver().m_pDrawer->m_bInitialized);
+        for (HalcyraScreenSaverView* v : views) EXPECT_TRUE(v->saver().m_pDrawer->m_bInitialized);
         EXPECT_TRUE(AmbientSound.m_bInit) << "the main display starts the music";
         EXPECT_TRUE(sndIsPlaying(AmbientSound.m_nSound));
-        for (int f = 0; f < 2; ++f) {
-            Tick();
-            for (auto& v : views) v->animateOneFrame();
-        }
+        // Each view has drawn its two opening frames; one more tick for all of them.
+        Tick();
+        for (HalcyraScreenSaverView* v : views) v->animateOneFrame();
 
         // Stop the non-main displays first on odd cycles, the main display first on even ones.
         std::vector<size_t> order;
@@ -68,15 +74,16 @@ TEST_F(QualityCycles, TwoHundredStartsAndStops) {
                 EXPECT_FALSE(AmbientSound.m_bInit) << "the first stop silences the music";
                 EXPECT_TRUE(snd::SourceArray.empty());
                 first = false;
+                // Displays still running keep drawing after another one stopped.
+                Tick();
+                for (HalcyraScreenSaverView* v : views)
+                    if (v->isAnimating()) v->animateOneFrame();
             }
-            // Displays still running keep drawing after another one stopped.
-            for (size_t j = 0; j < views.size(); ++j)
-                if (views[j]->isAnimating()) views[j]->animateOneFrame();
         }
         EXPECT_EQ(CScreensaver::pInstance, nullptr);
         EXPECT_EQ(CCameraWrapper::pInstance, nullptr);
-        views.clear();
     }
+    all.clear();
 }
 
 // One scene counts every registration, stopped ones included: the main display stays while
