@@ -41,7 +41,10 @@ bool ContainsNoCase(const char* haystack, const char* needle)
 }
 
 // One textured quad over the unit square with the 2-D projection; shared by splash and error.
-void DrawScreenQuad(unsigned int texture, const float (*vertices)[4])
+// The texture is asked for at the bind, inside the enable-bit bracket: a first load turns
+// texturing on, and the bracket must take that back too.
+template <typename TextureFn>
+void DrawScreenQuad(TextureFn texture, const float (*vertices)[4])
 {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
@@ -52,7 +55,7 @@ void DrawScreenQuad(unsigned int texture, const float (*vertices)[4])
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, texture());
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
@@ -257,7 +260,7 @@ void CDrawer::RenderSplash()
     // The middle 70% of the image's width, stretched over the whole view.
     static const float QUAD[4][4] = {
         {0.0f, 0.0f, 0.15f, 1.0f}, {0.0f, 1.0f, 0.15f, 0.0f}, {1.0f, 1.0f, 0.85f, 0.0f}, {1.0f, 0.0f, 0.85f, 1.0f}};
-    DrawScreenQuad(m_nSplashTexture, QUAD);
+    DrawScreenQuad([this] { return m_nSplashTexture; }, QUAD);
 }
 
 void CDrawer::RenderError()
@@ -265,7 +268,7 @@ void CDrawer::RenderError()
     // The whole image in the middle 60% by 40% of the view.
     static const float QUAD[4][4] = {
         {0.2f, 0.7f, 0.0f, 0.0f}, {0.2f, 0.3f, 0.0f, 1.0f}, {0.8f, 0.3f, 1.0f, 1.0f}, {0.8f, 0.7f, 1.0f, 0.0f}};
-    DrawScreenQuad(LoadTexture("err.png", true), QUAD);
+    DrawScreenQuad([this] { return LoadTexture("err.png", true); }, QUAD);
 }
 
 bool CScreenSaver::Init(const SRenderInfo* pRenderInfo)

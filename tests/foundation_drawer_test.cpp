@@ -194,8 +194,13 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
     const SRenderInfo info = Display(77, false, false, {0, 0, W, H});
     EXPECT_FALSE(drawer.Init(&info));
     EXPECT_FALSE(drawer.m_bInitialized);
+    // The image is looked up inside the screen's enable-bit bracket, so the frame that loads it
+    // (and turns texturing on doing so) leaves the enable bits as it found them, like any other.
+    glDisable(GL_TEXTURE_2D);
     drawer.Draw();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     drawer.Draw();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     std::vector<unsigned char> rgba;
     ASSERT_TRUE(ctx.ReadPixels(&rgba));
     ASSERT_TRUE(ctx.SavePng((std::string(HALCYRA_BINARY_DIR) + "/foundation_error_screen.png").c_str()));
