@@ -34,6 +34,7 @@ for i in 1 2 3; do "$bench" startup --pack "$pack" --size 1920x1080; done
 echo "== peak resident memory"
 "$bench" rss --pack "$pack" --size 1920x1080 --displays 1 --frames 30
 "$bench" rss --pack "$pack" --size 1920x1080 --displays 3 --frames 30
+"$bench" restarts --pack "$pack" --size 1920x1080 --frames 4 --no-music
 
 echo "== instructions per frame outside rasterisation (callgrind, drawing thread only)"
 if command -v valgrind >/dev/null; then

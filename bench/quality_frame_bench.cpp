@@ -1,7 +1,7 @@
 // quality_frame_bench.cpp - what a frame of the whole saver costs, through the view on offscreen
 // contexts: CPU and wall time of Render and of each pass family, heap allocations per steady
 // frame (counted by the allocator replaced below), start to first frame, peak resident memory.
-// Modes: frames | sweep | startup | rss | callgrind; bench/bench.sh runs them all.
+// Modes: frames | sweep | startup | rss | restarts | callgrind; bench/bench.sh runs them all.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -352,6 +352,17 @@ const char* RasterThreads() {
     return lp ? lp : "default (one per core)";
 }
 
+long StatusKb(const char* field) {
+    long kb = -1;
+    if (FILE* f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+            if (strncmp(line, field, strlen(field)) == 0) kb = atol(line + strlen(field));
+        fclose(f);
+    }
+    return kb;
+}
+
 long PeakRssKb() {
     long kb = -1;
     if (FILE* f = fopen("/proc/self/status", "r")) {
@@ -531,6 +542,27 @@ int ModeRss(const SOptions& o) {
     return 0;
 }
 
+// One view started and stopped again and again, as a host may do with the same view: resident
+// memory after each stop.
+int ModeRestarts(const SOptions& o) {
+    SRun run;
+    CaptureClockInstall();
+    SOptions one = o;
+    one.nDisplays = 1;
+    if (!StartViews(one, &run)) return 1;
+    printf("restarts: one view of %dx%d started and stopped %d times (%d cores)\n", o.nWidth, o.nHeight,
+           o.nFrames, Cores());
+    for (int i = 0; i < o.nFrames; ++i) {
+        if (i > 0) run.views[0]->startAnimation();
+        DrawAll(&run);
+        run.views[0]->stopAnimation();
+        printf("  after stop %d: resident %.1f MB\n", i + 1, StatusKb("VmRSS:") / 1024.0);
+    }
+    run.views.clear();
+    CaptureClockRemove();
+    return 0;
+}
+
 }  // namespace
 
 // Callgrind collects only inside this function (--toggle-collect=BenchSteadyFrames).
@@ -568,7 +600,7 @@ int main(int argc, char** argv) {
         else if (a == "--no-music") o.bMusic = false;
         else if (a[0] != '-') o.sMode = a;
         else {
-            fprintf(stderr, "usage: %s frames|sweep|startup|rss|callgrind [--pack PATH] [--size WxH] "
+            fprintf(stderr, "usage: %s frames|sweep|startup|rss|restarts|callgrind [--pack PATH] [--size WxH] "
                             "[--displays N] [--frames N] [--warmup N] [--time T] [--no-music]\n", argv[0]);
             return 2;
         }
@@ -595,6 +627,7 @@ int main(int argc, char** argv) {
     else if (o.sMode == "startup") rc = ModeStartup(o);
     else if (o.sMode == "rss") rc = ModeRss(o);
     else if (o.sMode == "callgrind") rc = ModeCallgrind(o);
+    else if (o.sMode == "restarts") rc = ModeRestarts(o);
     if (rc == 1) fprintf(stderr, "%s: no offscreen OpenGL view\n", argv[0]);
     unlink(conf.c_str());
     rmdir(dir);
