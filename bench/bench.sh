@@ -19,10 +19,21 @@ unset DISPLAY WAYLAND_DISPLAY
 cores=$(nproc)
 echo "== Halcyra benchmarks on $cores cores ($(uname -m), $(date -u +%Y-%m-%dT%H:%MZ))"
 
+# Names the program offsets the frame mode prints for the call sites behind Mesa's allocations.
+sites_named() {
+  while IFS= read -r line; do
+    if [[ $line =~ \+0x([0-9a-f]+)$ ]]; then
+      echo "$line  $(addr2line -f -C -e "$1" "0x${BASH_REMATCH[1]}" 2>/dev/null | head -1)"
+    else
+      echo "$line"
+    fi
+  done
+}
+
 for n in 1 2 3; do
   echo "== frame cost, $n display(s) at 1920x1080"
   "$bench" frames --pack "$pack" --size 1920x1080 --displays "$n" --frames "$frames" --warmup 10 |
-    grep -v '^    /'
+    grep -v '^    /' | sites_named "$bench"
 done
 
 echo "== allocations across the scene (captions, photos, camera visits), 320x180"
@@ -34,6 +45,7 @@ for i in 1 2 3; do "$bench" startup --pack "$pack" --size 1920x1080; done
 echo "== peak resident memory"
 "$bench" rss --pack "$pack" --size 1920x1080 --displays 1 --frames 30
 "$bench" rss --pack "$pack" --size 1920x1080 --displays 3 --frames 30
+"$bench" restarts --pack "$pack" --size 1920x1080 --frames 4 --no-music
 
 echo "== instructions per frame outside rasterisation (callgrind, drawing thread only)"
 if command -v valgrind >/dev/null; then

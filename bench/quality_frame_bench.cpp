@@ -1,7 +1,7 @@
 // quality_frame_bench.cpp - what a frame of the whole saver costs, through the view on offscreen
 // contexts: CPU and wall time of Render and of each pass family, heap allocations per steady
 // frame (counted by the allocator replaced below), start to first frame, peak resident memory.
-// Modes: frames | sweep | startup | rss | callgrind; bench/bench.sh runs them all.
+// Modes: frames | sweep | startup | rss | restarts | callgrind; bench/bench.sh runs them all.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -60,6 +60,11 @@ void* g_Traces[kTraces][kDepth];
 int g_TraceDepth[kTraces];
 std::atomic<int> g_nTraces{0};
 
+// The program's call sites that led to allocations inside libraries, with their counts.
+constexpr int kSites = 64;
+void* g_Sites[kSites];
+long g_SiteCounts[kSites];
+
 }  // namespace
 
 extern "C" char __executable_start, etext;
@@ -86,6 +91,18 @@ inline void Count(std::atomic<long>* counter) {
     }
     if (!ours) {
         g_nLibMalloc.fetch_add(1, std::memory_order_relaxed);
+        // Which call of the program led there: the first frame back in the program.
+        for (int k = 1; k < depth; ++k) {
+            if (!InProgram(frames[k])) continue;
+            for (int i = 0; i < kSites; ++i) {
+                if (g_Sites[i] == frames[k] || !g_Sites[i]) {
+                    g_Sites[i] = frames[k];
+                    ++g_SiteCounts[i];
+                    break;
+                }
+            }
+            break;
+        }
     } else {
         counter->fetch_add(1, std::memory_order_relaxed);
         int n = g_nTraces.load();
@@ -167,10 +184,28 @@ void StartCounting() {
     g_nMalloc = 0;
     g_nLibMalloc = 0;
     g_nTraces = 0;
+    memset(g_Sites, 0, sizeof g_Sites);
+    memset(g_SiteCounts, 0, sizeof g_SiteCounts);
     g_bCounting = true;
 }
 
 void StopCounting() { g_bCounting = false; }
+
+// The busiest program call sites behind the libraries' allocations, as program offsets
+// (addr2line -f -C -e quality_frame_bench OFFSET names them).
+void PrintSites(int nFrames) {
+    Dl_info self;
+    if (!dladdr((void*)&PrintSites, &self)) return;
+    for (int shown = 0; shown < 5; ++shown) {
+        int best = -1;
+        for (int i = 0; i < kSites && g_Sites[i]; ++i)
+            if (g_SiteCounts[i] > 0 && (best < 0 || g_SiteCounts[i] > g_SiteCounts[best])) best = i;
+        if (best < 0) return;
+        printf("    %6.1f per frame from the call before +0x%lx\n", (double)g_SiteCounts[best] / nFrames,
+               (unsigned long)((char*)g_Sites[best] - (char*)self.dli_fbase) - 1);
+        g_SiteCounts[best] = -g_SiteCounts[best];
+    }
+}
 
 void PrintTraces() {
     for (int i = 0; i < g_nTraces.load(); ++i) {
@@ -352,6 +387,17 @@ const char* RasterThreads() {
     return lp ? lp : "default (one per core)";
 }
 
+long StatusKb(const char* field) {
+    long kb = -1;
+    if (FILE* f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+            if (strncmp(line, field, strlen(field)) == 0) kb = atol(line + strlen(field));
+        fclose(f);
+    }
+    return kb;
+}
+
 long PeakRssKb() {
     long kb = -1;
     if (FILE* f = fopen("/proc/self/status", "r")) {
@@ -409,8 +455,9 @@ int ModeFrames(const SOptions& o) {
 #if HALCYRA_BENCH_COUNTS
     printf("  heap allocations per steady frame by the saver: %.2f (operator new %ld, malloc family "
            "%ld over %d frames)\n", (double)(news + mallocs) / o.nFrames, news, mallocs, o.nFrames);
-    printf("  malloc calls inside libraries (Mesa's driver) per frame: %.1f\n",
+    printf("  malloc calls inside libraries (Mesa's driver) per frame: %.1f, reached from:\n",
            (double)g_nLibMalloc.load() / o.nFrames);
+    PrintSites(o.nFrames);
     if (news + mallocs) PrintTraces();
 #else
     (void)news;
@@ -531,6 +578,27 @@ int ModeRss(const SOptions& o) {
     return 0;
 }
 
+// One view started and stopped again and again, as a host may do with the same view: resident
+// memory after each stop.
+int ModeRestarts(const SOptions& o) {
+    SRun run;
+    CaptureClockInstall();
+    SOptions one = o;
+    one.nDisplays = 1;
+    if (!StartViews(one, &run)) return 1;
+    printf("restarts: one view of %dx%d started and stopped %d times (%d cores)\n", o.nWidth, o.nHeight,
+           o.nFrames, Cores());
+    for (int i = 0; i < o.nFrames; ++i) {
+        if (i > 0) run.views[0]->startAnimation();
+        DrawAll(&run);
+        run.views[0]->stopAnimation();
+        printf("  after stop %d: resident %.1f MB\n", i + 1, StatusKb("VmRSS:") / 1024.0);
+    }
+    run.views.clear();
+    CaptureClockRemove();
+    return 0;
+}
+
 }  // namespace
 
 // Callgrind collects only inside this function (--toggle-collect=BenchSteadyFrames).
@@ -568,7 +636,7 @@ int main(int argc, char** argv) {
         else if (a == "--no-music") o.bMusic = false;
         else if (a[0] != '-') o.sMode = a;
         else {
-            fprintf(stderr, "usage: %s frames|sweep|startup|rss|callgrind [--pack PATH] [--size WxH] "
+            fprintf(stderr, "usage: %s frames|sweep|startup|rss|restarts|callgrind [--pack PATH] [--size WxH] "
                             "[--displays N] [--frames N] [--warmup N] [--time T] [--no-music]\n", argv[0]);
             return 2;
         }
@@ -595,6 +663,7 @@ int main(int argc, char** argv) {
     else if (o.sMode == "startup") rc = ModeStartup(o);
     else if (o.sMode == "rss") rc = ModeRss(o);
     else if (o.sMode == "callgrind") rc = ModeCallgrind(o);
+    else if (o.sMode == "restarts") rc = ModeRestarts(o);
     if (rc == 1) fprintf(stderr, "%s: no offscreen OpenGL view\n", argv[0]);
     unlink(conf.c_str());
     rmdir(dir);

@@ -11,6 +11,35 @@
 
 namespace {
 
+// One scene counts every registration, stopped ones included: the main display stays while
+// second displays come and go; the one that would be the eleventh unit shows the error screen.
+void EleventhRegistration() {
+    auto main = MakeQualityView(0, 32, 24);
+    ASSERT_TRUE(main);
+    main->startAnimation();
+    for (int n = 2; n <= 11; ++n) {
+        SCOPED_TRACE(testing::Message() << "registration " << n);
+        auto other = MakeQualityView(1, 32, 24);
+        ASSERT_TRUE(other);
+        other->startAnimation();
+        EXPECT_EQ(other->saver().m_pDrawer->m_bInitialized, n <= 10);
+        EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, std::min(n, 10));
+        QualityNow() += 1.0 / 30.0;
+        main->animateOneFrame();
+        other->animateOneFrame();  // the error screen for the refused one
+        other->stopAnimation();
+    }
+    EXPECT_TRUE(main->saver().m_pDrawer->m_bInitialized);
+    main->stopAnimation();
+    EXPECT_EQ(CScreensaver::pInstance, nullptr);
+
+    // The next start builds a new scene with all ten slots free again.
+    main->startAnimation();
+    EXPECT_TRUE(main->saver().m_pDrawer->m_bInitialized);
+    EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, 1);
+    main->stopAnimation();
+}
+
 class QualityCycles : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -82,37 +111,13 @@ TEST_F(QualityCycles, TwoHundredStartsAndStops) {
         }
         EXPECT_EQ(CScreensaver::pInstance, nullptr);
         EXPECT_EQ(CCameraWrapper::pInstance, nullptr);
+        // Half way, in the same process: one scene refuses its eleventh registration.
+        if (cycle == 100) EleventhRegistration();
     }
     all.clear();
 }
 
-// One scene counts every registration, stopped ones included: the main display stays while
-// second displays come and go; the one that would be the eleventh unit shows the error screen.
-TEST_F(QualityCycles, EleventhRegistrationRefused) {
-    auto main = MakeQualityView(0, 32, 24);
-    ASSERT_TRUE(main);
-    main->startAnimation();
-    for (int n = 2; n <= 11; ++n) {
-        SCOPED_TRACE(testing::Message() << "registration " << n);
-        auto other = MakeQualityView(1, 32, 24);
-        ASSERT_TRUE(other);
-        other->startAnimation();
-        EXPECT_EQ(other->saver().m_pDrawer->m_bInitialized, n <= 10);
-        EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, std::min(n, 10));
-        Tick();
-        main->animateOneFrame();
-        other->animateOneFrame();  // the error screen for the refused one
-        other->stopAnimation();
-    }
-    EXPECT_TRUE(main->saver().m_pDrawer->m_bInitialized);
-    main->stopAnimation();
-    EXPECT_EQ(CScreensaver::pInstance, nullptr);
 
-    // The next start builds a new scene with all ten slots free again.
-    main->startAnimation();
-    EXPECT_TRUE(main->saver().m_pDrawer->m_bInitialized);
-    EXPECT_EQ(CScreensaver::pInstance->m_nNumRenders, 1);
-    main->stopAnimation();
-}
+TEST_F(QualityCycles, EleventhRegistrationRefused) { EleventhRegistration(); }
 
 }  // namespace
