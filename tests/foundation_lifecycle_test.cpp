@@ -40,12 +40,27 @@ bool OpenPack()
     return false;
 }
 
-TEST(Lifecycle, TwoDisplaysStartDrawAndStop)
+// Each case opens the pack with the default settings and no music, and leaves the clock, the
+// settings and the pack as it found them, also when an assertion ends it early.
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OpenPack())
+            GTEST_SKIP() << "needs the built media pack with its meshes and layers";
+        SAppConfig::GetInstance()->SetDefaults();
+        SAppConfig::GetInstance()->m_bEnableSounds = 0;
+    }
+    void TearDown() override
+    {
+        SetTimeSource(nullptr);
+        SAppConfig::GetInstance()->SetDefaults();
+        CPackReader::Done();
+    }
+};
+
+TEST_F(Lifecycle, TwoDisplaysStartDrawAndStop)
 {
-    if (!OpenPack())
-        GTEST_SKIP() << "needs the built media pack with its meshes and layers";
-    SAppConfig::GetInstance()->SetDefaults();
-    SAppConfig::GetInstance()->m_bEnableSounds = 0;
     g_now = 500.0;
     SetTimeSource(Clock);
 
@@ -103,19 +118,12 @@ TEST(Lifecycle, TwoDisplaysStartDrawAndStop)
     shellMain.Done();
     EXPECT_EQ(CScreensaver::pInstance, nullptr);
 
-    SetTimeSource(nullptr);
-    SAppConfig::GetInstance()->SetDefaults();
-    CPackReader::Done();
 }
 
 // When another display starts before the main one, it sets the scene up itself rather than
 // registering with a scene that was never initialised; the main display then joins it.
-TEST(Lifecycle, ASideDisplayStartingFirstSetsTheSceneUp)
+TEST_F(Lifecycle, ASideDisplayStartingFirstSetsTheSceneUp)
 {
-    if (!OpenPack())
-        GTEST_SKIP() << "needs the built media pack with its meshes and layers";
-    SAppConfig::GetInstance()->SetDefaults();
-    SAppConfig::GetInstance()->m_bEnableSounds = 0;
     COffscreenContext ctx;
     ASSERT_TRUE(ctx.Create(32, 24)) << ctx.Error();
     const SRenderInfo side = Display(8, false, {0, 1920, 3840, 1080});
@@ -128,18 +136,12 @@ TEST(Lifecycle, ASideDisplayStartingFirstSetsTheSceneUp)
     shell.Draw();
     shell.Done();
     EXPECT_EQ(CScreensaver::pInstance, nullptr);
-    SAppConfig::GetInstance()->SetDefaults();
-    CPackReader::Done();
 }
 
 // A shell started again without a stop replaces its drawer: the old one stops first, so its unit
 // is deleted and the scene rebuilt, instead of a leaked drawer keeping a unit alive for good.
-TEST(Lifecycle, AShellStartedAgainWithoutAStopReplacesItsDrawer)
+TEST_F(Lifecycle, AShellStartedAgainWithoutAStopReplacesItsDrawer)
 {
-    if (!OpenPack())
-        GTEST_SKIP() << "needs the built media pack with its meshes and layers";
-    SAppConfig::GetInstance()->SetDefaults();
-    SAppConfig::GetInstance()->m_bEnableSounds = 0;
     COffscreenContext ctx;
     ASSERT_TRUE(ctx.Create(32, 24)) << ctx.Error();
     const SRenderInfo main = Display(21, true, {0, 0, 32, 24});
@@ -164,9 +166,6 @@ TEST(Lifecycle, AShellStartedAgainWithoutAStopReplacesItsDrawer)
     shell.Done();
     EXPECT_EQ(CScreensaver::pInstance, nullptr) << "the one stop is the last: nothing outlives it";
     EXPECT_EQ(shell.m_pDrawer, nullptr);
-    SetTimeSource(nullptr);
-    SAppConfig::GetInstance()->SetDefaults();
-    CPackReader::Done();
 }
 
 }  // namespace
