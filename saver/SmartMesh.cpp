@@ -86,6 +86,21 @@ static void BindGroupTexture(unsigned int nTexture) {
     }
 }
 
+// Draws one group's triangles; corner(triangle, j) gives each corner its colour and texture
+// coordinates before the vertex goes out.
+template <typename Corner>
+static void DrawGroup(msModel& model, int nGroup, Corner corner) {
+    glBegin(GL_TRIANGLES);
+    for (uint16_t nTri : model.GetGroup(nGroup)->triangleIndices) {
+        const ms3d_triangle_t* pTri = model.GetTriangle(nTri);
+        for (int j = 0; j < 3; j++) {
+            corner(*pTri, j);
+            glVertex3fv(model.GetVertex(pTri->vertexIndices[j])->vertex);
+        }
+    }
+    glEnd();
+}
+
 int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) {
     (void)fTime;
     (void)fElapsed;
@@ -97,15 +112,7 @@ int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool b
     glCullFace(GL_FRONT);
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (!bUntextured) BindGroupTexture(GroupTexture(g));
-        glBegin(GL_TRIANGLES);
-        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
-            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
-            for (int j = 0; j < 3; j++) {
-                glTexCoord2f(pTri->s[j], pTri->t[j]);
-                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
-            }
-        }
-        glEnd();
+        DrawGroup(m_Model, g, [](const ms3d_triangle_t& t, int j) { glTexCoord2f(t.s[j], t.t[j]); });
     }
     glPopAttrib();
     glPopMatrix();
@@ -167,18 +174,12 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, nTexture1);
 
-        glBegin(GL_TRIANGLES);
-        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
-            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
-            for (int j = 0; j < 3; j++) {
-                const float c = PlanetFactor(Dot(pTri->vertexNormals[j], L));
-                glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
-                glMultiTexCoord2f(GL_TEXTURE0, pTri->s[j], pTri->t[j]);
-                glMultiTexCoord2f(GL_TEXTURE1, pTri->s[j], pTri->t[j]);
-                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
-            }
-        }
-        glEnd();
+        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
+            const float c = PlanetFactor(Dot(t.vertexNormals[j], L));
+            glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
+            glMultiTexCoord2f(GL_TEXTURE0, t.s[j], t.t[j]);
+            glMultiTexCoord2f(GL_TEXTURE1, t.s[j], t.t[j]);
+        });
     }
 
     glActiveTexture(GL_TEXTURE1);
@@ -207,16 +208,10 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, nTexture2);
-        glBegin(GL_TRIANGLES);
-        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
-            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
-            for (int j = 0; j < 3; j++) {
-                glColor4f(1.0f, 0.85f, 0.7f, SpecularAlpha(Dot(pTri->vertexNormals[j], H)));
-                glTexCoord2f(pTri->s[j], pTri->t[j]);
-                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
-            }
-        }
-        glEnd();
+        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
+            glColor4f(1.0f, 0.85f, 0.7f, SpecularAlpha(Dot(t.vertexNormals[j], H)));
+            glTexCoord2f(t.s[j], t.t[j]);
+        });
     }
     glPopAttrib();
 }
@@ -233,17 +228,11 @@ void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
 
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (bTextured) BindGroupTexture(GroupTexture(g));
-        glBegin(GL_TRIANGLES);
-        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
-            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
-            for (int j = 0; j < 3; j++) {
-                const float c = ShadedFactor(Dot(pTri->vertexNormals[j], L));
-                glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
-                glTexCoord2f(pTri->s[j], pTri->t[j]);
-                glVertex3fv(m_Model.GetVertex(pTri->vertexIndices[j])->vertex);
-            }
-        }
-        glEnd();
+        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
+            const float c = ShadedFactor(Dot(t.vertexNormals[j], L));
+            glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
+            glTexCoord2f(t.s[j], t.t[j]);
+        });
     }
     glPopAttrib();
 }
