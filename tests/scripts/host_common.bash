@@ -26,6 +26,8 @@ halcyra=$build/host/linux/halcyra
 # tests and the offscreen test keep leak detection on for our own code.
 if [ "${name}" != host_offscreen ]; then export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"; fi
 [ -x "$halcyra" ] || fail "no program at $halcyra"
+# A window handed down from the calling screen saver would make every run embed itself.
+unset XSCREENSAVER_WINDOW
 export XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$XDG_CONFIG_HOME"
 # Screenshots stay in the build tree for a person to look at.

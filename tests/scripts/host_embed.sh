@@ -6,7 +6,6 @@ set -euo pipefail
 build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"
-unset XSCREENSAVER_WINDOW
 start_xvfb 800x600
 
 # A host window: xlogo's drawing area, a child window with no children of its own, at +41+31.

@@ -6,7 +6,6 @@ set -euo pipefail
 build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"
-unset XSCREENSAVER_WINDOW
 
 if ! command -v Xorg >/dev/null || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
   fail "Xorg and its dummy driver are not installed (scripts/setup.sh installs them)"

@@ -6,7 +6,7 @@ set -euo pipefail
 build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"
-unset DISPLAY WAYLAND_DISPLAY XSCREENSAVER_WINDOW
+unset DISPLAY WAYLAND_DISPLAY
 
 "$halcyra" --help | grep -q -- "--offscreen" || fail "--help does not list the modes"
 "$halcyra" --version | grep -qx "halcyra [0-9][0-9.]*" || fail "--version"

@@ -6,7 +6,6 @@ set -euo pipefail
 build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"
-unset XSCREENSAVER_WINDOW
 start_xvfb 800x600
 
 geometry() {  # window id -> WxH
