@@ -65,6 +65,20 @@ bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
 
 }  // namespace
 
+void CPackWriter::PutSharedFields(std::vector<uint8_t>& out, const SEntry& e)
+{
+    Put16(out, 20);             // version needed: deflate and traditional encryption
+    Put16(out, 1);              // flags: encrypted, sizes in the local header
+    Put16(out, e.method);
+    Put16(out, DOS_TIME);
+    Put16(out, DOS_DATE);
+    Put32(out, e.crc);
+    Put32(out, e.compressedSize);
+    Put32(out, e.size);
+    Put16(out, (uint32_t)e.name.size());
+    Put16(out, 0);              // no extra field
+}
+
 CPackWriter::CPackWriter(std::string password) : m_Password(std::move(password)) {}
 
 void CPackWriter::AddEntry(const std::string& name, const std::vector<uint8_t>& data)
@@ -107,16 +121,7 @@ void CPackWriter::AddEntry(const std::string& name, const std::vector<uint8_t>& 
     e.offset = (uint32_t)m_Body.size();
 
     Put32(m_Body, 0x04034b50);
-    Put16(m_Body, 20);          // version needed: deflate and traditional encryption
-    Put16(m_Body, 1);           // flags: encrypted, sizes in the local header
-    Put16(m_Body, e.method);
-    Put16(m_Body, DOS_TIME);
-    Put16(m_Body, DOS_DATE);
-    Put32(m_Body, e.crc);
-    Put32(m_Body, e.compressedSize);
-    Put32(m_Body, e.size);
-    Put16(m_Body, (uint32_t)name.size());
-    Put16(m_Body, 0);           // no extra field
+    PutSharedFields(m_Body, e);
     m_Body.insert(m_Body.end(), name.begin(), name.end());
     m_Body.insert(m_Body.end(), header, header + sizeof header);
     m_Body.insert(m_Body.end(), payload.begin(), payload.end());
@@ -135,16 +140,7 @@ std::vector<uint8_t> CPackWriter::Finish()
     for (const SEntry& e : m_Entries) {
         Put32(out, 0x02014b50);
         Put16(out, 20);         // made by: MS-DOS attributes, version 2.0
-        Put16(out, 20);
-        Put16(out, 1);
-        Put16(out, e.method);
-        Put16(out, DOS_TIME);
-        Put16(out, DOS_DATE);
-        Put32(out, e.crc);
-        Put32(out, e.compressedSize);
-        Put32(out, e.size);
-        Put16(out, (uint32_t)e.name.size());
-        Put16(out, 0);          // extra
+        PutSharedFields(out, e);
         Put16(out, 0);          // comment
         Put16(out, 0);          // disk
         Put16(out, 0);          // internal attributes

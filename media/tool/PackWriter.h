@@ -27,6 +27,9 @@ private:
         uint16_t method = 0;
         uint32_t offset = 0;
     };
+    // The run of fields a local header and its central directory record share, from the version
+    // needed to the length of the extra field.
+    static void PutSharedFields(std::vector<uint8_t>& out, const SEntry& e);
 
     std::string m_Password;
     std::vector<SEntry> m_Entries;
