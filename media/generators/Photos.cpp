@@ -18,6 +18,16 @@ Vec3 Tilted(float degrees)
     return Normalize(Vec3(std::sin(a), std::cos(a), 0.25f * std::sin(a)));
 }
 
+// Fills the frame in parallel rows with shade(u, v), u and v running from -1 to 1 across it.
+template <typename Shade>
+void ShadeFrame(SFrame& f, Shade shade)
+{
+    ParallelFor(SIZE, [&](int y) {
+        for (int x = 0; x < SIZE; ++x)
+            f.img.SetRgb(x, y, shade((x + 0.5f) / SIZE * 2 - 1, (y + 0.5f) / SIZE * 2 - 1));
+    });
+}
+
 // Halcyra three-quarters lit over the stars.
 Bytes PhotoPlanetGibbous()
 {
@@ -92,25 +102,22 @@ Vec3 StarColour(float t)
 Bytes PhotoEmissionNebula()
 {
     SFrame f(SIZE, SIZE);
-    ParallelFor(SIZE, [&](int y) {
-        for (int x = 0; x < SIZE; ++x) {
-            float u = (x + 0.5f) / SIZE * 2 - 1, v = (y + 0.5f) / SIZE * 2 - 1;
-            Vec3 p(u * 1.3f, v * 1.3f, 0.37f);
-            Vec3 w(Fbm(p * 0.9f + Vec3(1, 2, 3), 4), Fbm(p * 0.9f + Vec3(7, 3, 1), 4), 0);
-            Vec3 q = p + w * 0.45f;
-            // The cloud's outline: a lumpy blob, brighter towards its middle.
-            float r = std::sqrt(u * u * 0.8f + v * v * 1.4f) * (1 + 0.35f * Fbm(q * 1.5f + Vec3(3, 3, 3), 4));
-            float shape = SmoothStep(0.95f, 0.25f, r);
-            float gas = SmoothStep(-0.2f, 0.7f, Fbm(q * 1.6f, 6, 2.0f, 0.5f)) * shape;
-            float core = SmoothStep(0.55f, 0.0f, r) * SmoothStep(-0.3f, 0.6f, Fbm(q * 2.2f + Vec3(4, 4, 4), 5));
-            float dust = SmoothStep(0.55f, 0.85f, Ridged(q * 1.4f + Vec3(2, 9, 5), 4)) * SmoothStep(1.0f, 0.3f, r);
-            float rim = std::pow(Ridged(q * 2.8f + Vec3(8, 1, 1), 4), 5.0f) * shape;
-            Vec3 ha(1.0f, 0.22f, 0.32f), oiii(0.3f, 0.85f, 0.95f), glow(1.0f, 0.75f, 0.8f);
-            // Bright ridges where the gas is densest, a teal heart, and dust as black lanes.
-            Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f);
-            c = c * (1 - 0.95f * dust);
-            f.img.SetRgb(x, y, c);
-        }
+    ShadeFrame(f, [&](float u, float v) {
+        Vec3 p(u * 1.3f, v * 1.3f, 0.37f);
+        Vec3 w(Fbm(p * 0.9f + Vec3(1, 2, 3), 4), Fbm(p * 0.9f + Vec3(7, 3, 1), 4), 0);
+        Vec3 q = p + w * 0.45f;
+        // The cloud's outline: a lumpy blob, brighter towards its middle.
+        float r = std::sqrt(u * u * 0.8f + v * v * 1.4f) * (1 + 0.35f * Fbm(q * 1.5f + Vec3(3, 3, 3), 4));
+        float shape = SmoothStep(0.95f, 0.25f, r);
+        float gas = SmoothStep(-0.2f, 0.7f, Fbm(q * 1.6f, 6, 2.0f, 0.5f)) * shape;
+        float core = SmoothStep(0.55f, 0.0f, r) * SmoothStep(-0.3f, 0.6f, Fbm(q * 2.2f + Vec3(4, 4, 4), 5));
+        float dust = SmoothStep(0.55f, 0.85f, Ridged(q * 1.4f + Vec3(2, 9, 5), 4)) * SmoothStep(1.0f, 0.3f, r);
+        float rim = std::pow(Ridged(q * 2.8f + Vec3(8, 1, 1), 4), 5.0f) * shape;
+        Vec3 ha(1.0f, 0.22f, 0.32f), oiii(0.3f, 0.85f, 0.95f), glow(1.0f, 0.75f, 0.8f);
+        // Bright ridges where the gas is densest, a teal heart, and dust as black lanes.
+        Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f);
+        c = c * (1 - 0.95f * dust);
+        return c;
     });
     AddStars(f, 606, 1000, 0.25f, 0.6f);
     return EncodeJpg(Finish(f, 1.6f), 90);
@@ -121,23 +128,20 @@ Bytes PhotoReflectionNebula()
 {
     SFrame f(SIZE, SIZE);
     const Vec3 stars[] = {{0.15f, -0.1f, 1.0f}, {-0.2f, 0.12f, 0.6f}, {0.32f, 0.2f, 0.5f}};
-    ParallelFor(SIZE, [&](int y) {
-        for (int x = 0; x < SIZE; ++x) {
-            float u = (x + 0.5f) / SIZE * 2 - 1, v = (y + 0.5f) / SIZE * 2 - 1;
-            Vec3 p(u * 1.4f, v * 1.4f, 2.9f);
-            Vec3 q = p + Vec3(Fbm(p * 1.5f, 4), Fbm(p * 1.5f + Vec3(5, 5, 5), 4), 0) * 0.5f;
-            float dust = Saturate(0.5f + 0.7f * Fbm(q * 2.0f + Vec3(1, 1, 1), 7));
-            float light = 0;
-            for (const Vec3& s : stars) {
-                float dx = u - s.x, dy = v - s.y;
-                light += s.z * 0.12f / (0.02f + dx * dx + dy * dy);
-            }
-            float dark = SmoothStep(0.1f, -0.35f, u - 0.55f * v + 0.25f * Fbm(q * 3.0f, 5));
-            Vec3 blue(0.35f, 0.55f, 1.0f);
-            Vec3 c = blue * (dust * dust * light * 0.5f) + Vec3(0.5f, 0.3f, 0.25f) * (dust * 0.03f);
-            c = c * (1 - 0.9f * dark * dust);
-            f.img.SetRgb(x, y, c);
+    ShadeFrame(f, [&](float u, float v) {
+        Vec3 p(u * 1.4f, v * 1.4f, 2.9f);
+        Vec3 q = p + Vec3(Fbm(p * 1.5f, 4), Fbm(p * 1.5f + Vec3(5, 5, 5), 4), 0) * 0.5f;
+        float dust = Saturate(0.5f + 0.7f * Fbm(q * 2.0f + Vec3(1, 1, 1), 7));
+        float light = 0;
+        for (const Vec3& s : stars) {
+            float dx = u - s.x, dy = v - s.y;
+            light += s.z * 0.12f / (0.02f + dx * dx + dy * dy);
         }
+        float dark = SmoothStep(0.1f, -0.35f, u - 0.55f * v + 0.25f * Fbm(q * 3.0f, 5));
+        Vec3 blue(0.35f, 0.55f, 1.0f);
+        Vec3 c = blue * (dust * dust * light * 0.5f) + Vec3(0.5f, 0.3f, 0.25f) * (dust * 0.03f);
+        c = c * (1 - 0.9f * dark * dust);
+        return c;
     });
     AddStars(f, 707, 1100, 0.3f, 0.5f);
     for (const Vec3& s : stars)
@@ -149,13 +153,10 @@ Bytes PhotoReflectionNebula()
 Bytes PhotoOpenCluster()
 {
     SFrame f(SIZE, SIZE);
-    ParallelFor(SIZE, [&](int y) {
-        for (int x = 0; x < SIZE; ++x) {
-            float u = (x + 0.5f) / SIZE * 2 - 1, v = (y + 0.5f) / SIZE * 2 - 1;
-            Vec3 p(u * 2, v * 2, 5.5f);
-            float haze = std::pow(Saturate(0.5f + 0.6f * Fbm(p + Vec3(Fbm(p, 3), 0, 0), 6)), 3.0f) * std::exp(-(u * u + v * v) * 2.5f);
-            f.img.SetRgb(x, y, Vec3(0.3f, 0.45f, 1.0f) * (haze * 0.25f));
-        }
+    ShadeFrame(f, [&](float u, float v) {
+        Vec3 p(u * 2, v * 2, 5.5f);
+        float haze = std::pow(Saturate(0.5f + 0.6f * Fbm(p + Vec3(Fbm(p, 3), 0, 0), 6)), 3.0f) * std::exp(-(u * u + v * v) * 2.5f);
+        return Vec3(0.3f, 0.45f, 1.0f) * (haze * 0.25f);
     });
     AddStars(f, 808, 1500, 0.25f);
     CRng rng(809);
@@ -194,26 +195,23 @@ Bytes SpiralGalaxy(float tiltDegrees, float turnDegrees, uint64_t seed, float du
 {
     SFrame f(SIZE, SIZE);
     const float ci = std::cos(tiltDegrees * PI / 180), turn = turnDegrees * PI / 180;
-    ParallelFor(SIZE, [&](int y) {
-        for (int x = 0; x < SIZE; ++x) {
-            float u = (x + 0.5f) / SIZE * 2 - 1, v = (y + 0.5f) / SIZE * 2 - 1;
-            float ru = u * std::cos(turn) + v * std::sin(turn), rv = (-u * std::sin(turn) + v * std::cos(turn)) / ci;
-            float r = std::sqrt(ru * ru + rv * rv) / 0.9f;
-            float th = std::atan2(rv, ru);
-            Vec3 p(ru * 3, rv * 3, (float)seed * 0.37f);
-            float arms = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 1.2f * Fbm(p, 4));
-            arms = std::pow(arms, 2.5f);
-            float disc = std::exp(-r / 0.28f);
-            float bulge = std::exp(-std::pow(r / 0.09f, 0.8f)) * 2.0f;
-            float clumps = std::pow(Saturate(0.5f + 0.7f * Fbm(p * 3.0f, 5)), 4.0f);
-            float dust = SmoothStep(0.2f, 0.8f, arms * (0.6f + 0.4f * Fbm(p * 4, 4)) * 1.4f) * dustStrength;
-            float shifted = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 0.5f);
-            Vec3 c = Vec3(1.0f, 0.85f, 0.62f) * bulge + Vec3(0.6f, 0.72f, 1.0f) * (disc * (0.25f + 1.6f * arms)) +
-                     Vec3(1.0f, 0.35f, 0.55f) * (disc * arms * clumps * 2.5f);
-            c = c * (1 - 0.6f * dust * (1 - shifted) * SmoothStep(0.05f, 0.3f, r));
-            // The thin disc of an inclined galaxy hides its far side behind a dust lane.
-            f.img.SetRgb(x, y, c * 1.0f);
-        }
+    ShadeFrame(f, [&](float u, float v) {
+        float ru = u * std::cos(turn) + v * std::sin(turn), rv = (-u * std::sin(turn) + v * std::cos(turn)) / ci;
+        float r = std::sqrt(ru * ru + rv * rv) / 0.9f;
+        float th = std::atan2(rv, ru);
+        Vec3 p(ru * 3, rv * 3, (float)seed * 0.37f);
+        float arms = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 1.2f * Fbm(p, 4));
+        arms = std::pow(arms, 2.5f);
+        float disc = std::exp(-r / 0.28f);
+        float bulge = std::exp(-std::pow(r / 0.09f, 0.8f)) * 2.0f;
+        float clumps = std::pow(Saturate(0.5f + 0.7f * Fbm(p * 3.0f, 5)), 4.0f);
+        float dust = SmoothStep(0.2f, 0.8f, arms * (0.6f + 0.4f * Fbm(p * 4, 4)) * 1.4f) * dustStrength;
+        float shifted = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 0.5f);
+        Vec3 c = Vec3(1.0f, 0.85f, 0.62f) * bulge + Vec3(0.6f, 0.72f, 1.0f) * (disc * (0.25f + 1.6f * arms)) +
+                 Vec3(1.0f, 0.35f, 0.55f) * (disc * arms * clumps * 2.5f);
+        c = c * (1 - 0.6f * dust * (1 - shifted) * SmoothStep(0.05f, 0.3f, r));
+        // The thin disc of an inclined galaxy hides its far side behind a dust lane.
+        return c;
     });
     AddStars(f, seed, 900, 0.25f, 0.5f);
     return EncodeJpg(Finish(f), 90);
@@ -224,18 +222,15 @@ Bytes PhotoEdgeOnGalaxy()
 {
     SFrame f(SIZE, SIZE);
     const float turn = -0.3f;
-    ParallelFor(SIZE, [&](int y) {
-        for (int x = 0; x < SIZE; ++x) {
-            float u = (x + 0.5f) / SIZE * 2 - 1, v = (y + 0.5f) / SIZE * 2 - 1;
-            float a = u * std::cos(turn) + v * std::sin(turn), b = -u * std::sin(turn) + v * std::cos(turn);
-            float disc = std::exp(-std::fabs(a) / 0.42f) * std::exp(-std::fabs(b) / 0.05f);
-            float halo = std::exp(-std::sqrt(a * a + b * b * 3) / 0.15f) * 1.5f;
-            float lane = std::exp(-std::pow((b + 0.01f) / 0.02f, 2.0f)) * SmoothStep(0.95f, 0.1f, std::fabs(a));
-            float knots = std::pow(Saturate(0.5f + 0.7f * Fbm(Vec3(a * 9, b * 30, 1.5f), 5)), 3.0f);
-            Vec3 c = Vec3(1.0f, 0.86f, 0.65f) * halo + Vec3(0.75f, 0.8f, 1.0f) * disc * (1 + knots);
-            c = c * (1 - 0.85f * lane * (0.7f + 0.3f * knots));
-            f.img.SetRgb(x, y, c * 0.8f);
-        }
+    ShadeFrame(f, [&](float u, float v) {
+        float a = u * std::cos(turn) + v * std::sin(turn), b = -u * std::sin(turn) + v * std::cos(turn);
+        float disc = std::exp(-std::fabs(a) / 0.42f) * std::exp(-std::fabs(b) / 0.05f);
+        float halo = std::exp(-std::sqrt(a * a + b * b * 3) / 0.15f) * 1.5f;
+        float lane = std::exp(-std::pow((b + 0.01f) / 0.02f, 2.0f)) * SmoothStep(0.95f, 0.1f, std::fabs(a));
+        float knots = std::pow(Saturate(0.5f + 0.7f * Fbm(Vec3(a * 9, b * 30, 1.5f), 5)), 3.0f);
+        Vec3 c = Vec3(1.0f, 0.86f, 0.65f) * halo + Vec3(0.75f, 0.8f, 1.0f) * disc * (1 + knots);
+        c = c * (1 - 0.85f * lane * (0.7f + 0.3f * knots));
+        return c * 0.8f;
     });
     AddStars(f, 1111, 1000, 0.25f, 0.5f);
     return EncodeJpg(Finish(f), 90);
@@ -245,21 +240,18 @@ Bytes PhotoEdgeOnGalaxy()
 Bytes PhotoPlanetaryNebula()
 {
     SFrame f(SIZE, SIZE);
-    ParallelFor(SIZE, [&](int y) {
-        for (int x = 0; x < SIZE; ++x) {
-            float u = (x + 0.5f) / SIZE * 2 - 1, v = (y + 0.5f) / SIZE * 2 - 1;
-            float eu = u * 0.9f + v * 0.25f, ev = (v * 0.9f - u * 0.25f) * 1.25f;
-            float r = std::sqrt(eu * eu + ev * ev);
-            Vec3 p(u * 4, v * 4, 7.3f);
-            float n = Fbm(p, 5);
-            float shell = std::exp(-std::pow((r - 0.38f - 0.03f * n) / 0.09f, 2.0f));
-            float inner = std::exp(-std::pow(r / 0.3f, 2.0f)) * (0.6f + 0.4f * n);
-            float outer = std::exp(-std::pow((r - 0.5f - 0.05f * n) / 0.08f, 2.0f)) * 0.5f;
-            float knots = std::pow(Saturate(0.5f + Fbm(p * 2.5f, 4)), 4.0f);
-            Vec3 c = Vec3(0.25f, 0.9f, 0.85f) * inner * 0.9f + Vec3(0.4f, 0.7f, 1.0f) * shell * 0.8f +
-                     Vec3(1.0f, 0.3f, 0.3f) * (outer + shell * knots * 0.8f);
-            f.img.SetRgb(x, y, c * 0.9f);
-        }
+    ShadeFrame(f, [&](float u, float v) {
+        float eu = u * 0.9f + v * 0.25f, ev = (v * 0.9f - u * 0.25f) * 1.25f;
+        float r = std::sqrt(eu * eu + ev * ev);
+        Vec3 p(u * 4, v * 4, 7.3f);
+        float n = Fbm(p, 5);
+        float shell = std::exp(-std::pow((r - 0.38f - 0.03f * n) / 0.09f, 2.0f));
+        float inner = std::exp(-std::pow(r / 0.3f, 2.0f)) * (0.6f + 0.4f * n);
+        float outer = std::exp(-std::pow((r - 0.5f - 0.05f * n) / 0.08f, 2.0f)) * 0.5f;
+        float knots = std::pow(Saturate(0.5f + Fbm(p * 2.5f, 4)), 4.0f);
+        Vec3 c = Vec3(0.25f, 0.9f, 0.85f) * inner * 0.9f + Vec3(0.4f, 0.7f, 1.0f) * shell * 0.8f +
+                 Vec3(1.0f, 0.3f, 0.3f) * (outer + shell * knots * 0.8f);
+        return c * 0.9f;
     });
     AddStars(f, 1212, 1300, 0.3f, 0.5f);
     AddStar(f, SIZE * 0.5f, SIZE * 0.5f, Vec3(0.8f, 0.9f, 1.0f), 6.0f, 0.0f);
