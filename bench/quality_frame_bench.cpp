@@ -207,7 +207,7 @@ void PrintSites(int nFrames) {
     }
 }
 
-void PrintTraces() {
+[[maybe_unused]] void PrintTraces() {
     for (int i = 0; i < g_nTraces.load(); ++i) {
         printf("  allocation %d at:\n", i + 1);
         fflush(stdout);

@@ -208,7 +208,8 @@ int Extract(const char* packPath, const char* entry, const char* outPath)
         return 1;
     std::string target = outPath ? outPath : fs::path(entry).filename().string();
     if (target == "-") {
-        ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size() && std::fflush(stdout) == 0;
+        ok = (data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size()) &&
+             std::fflush(stdout) == 0;
     } else {
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         out.write((const char*)data.data(), (std::streamsize)data.size());
