@@ -25,11 +25,8 @@ Bytes MakeAtmosphereBand()
             float u = (t - 0.5f) / 0.5f;
             alpha = 0.62f * std::exp(-u * 3.6f) * (1 - u * u);
         }
-        for (int x = 0; x < W; ++x) {
-            float* p = img.At(x, y);
-            p[0] = 1.0f; p[1] = 1.0f; p[2] = 1.0f;
-            p[3] = Saturate(alpha);
-        }
+        for (int x = 0; x < W; ++x)
+            img.SetRgba(x, y, Vec3(1.0f, 1.0f, 1.0f), Saturate(alpha));
     }
     return EncodeTga(img);
 }

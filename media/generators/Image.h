@@ -23,6 +23,11 @@ struct Image {
         float* p = At(x, y);
         p[0] = v.x; p[1] = v.y; p[2] = v.z;
     }
+    void SetRgba(int x, int y, const Vec3& v, float a)
+    {
+        SetRgb(x, y, v);
+        At(x, y)[3] = a;
+    }
     Vec3 GetRgb(int x, int y) const
     {
         const float* p = At(x, y);

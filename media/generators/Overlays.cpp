@@ -32,11 +32,8 @@ Bytes MakeLines()
         float alpha = 0.55f * std::exp(-v * v / 0.18f) + 0.35f * std::exp(-v * v / 0.004f);
         // Fine scan lines inside the bar.
         alpha *= (y % 4 < 2) ? 1.0f : 0.55f;
-        for (int x = 0; x < W; ++x) {
-            float* p = img.At(x, y);
-            p[0] = 0.8f; p[1] = 0.92f; p[2] = 1.0f;
-            p[3] = Saturate(alpha);
-        }
+        for (int x = 0; x < W; ++x)
+            img.SetRgba(x, y, Vec3(0.8f, 0.92f, 1.0f), Saturate(alpha));
     }
     return EncodePng(img);
 }
@@ -95,10 +92,8 @@ Bytes MakeBorder()
                     acc += c * a;
                     accA += a;
                 }
-            float* p = img.At(x, y);
             float a = accA / (SS * SS);
-            Vec3 c = a > 0 ? acc / accA : panel;
-            p[0] = c.x; p[1] = c.y; p[2] = c.z; p[3] = a;
+            img.SetRgba(x, y, a > 0 ? acc / accA : panel, a);
         }
     return EncodePng(img);
 }
