@@ -23,7 +23,7 @@
 
 #include "host/ScreenSaverView.h"
 #include "host/offscreen/Capture.h"
-#include "host/offscreen/OffscreenContext.h"
+#include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/Camera.h"
 #include "saver/GL.h"
 #include "saver/Misc.h"
@@ -235,21 +235,6 @@ double Wall() {
     return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
-class COffscreenPlatform : public IViewPlatform {
-public:
-    COffscreenPlatform(int w, int h) : m_nWidth(w), m_nHeight(h) {}
-    bool CreateGLView() override { return m_Context.Create(m_nWidth, m_nHeight); }
-    void MakeCurrent() override { m_Context.MakeCurrent(); }
-    void ClearCurrent() override { COffscreenContext::ClearCurrent(); }
-    bool SetSwapInterval(int) override { return false; }
-    void FlushBuffer() override {}
-    void EndScreenSaver() override {}
-    COffscreenContext m_Context;
-
-private:
-    int m_nWidth, m_nHeight;
-};
-
 struct SOptions {
     std::string sMode = "frames";
     std::string sPack = "media.dat";
@@ -273,7 +258,7 @@ bool StartViews(const SOptions& o, SRun* pRun) {
     HalcyraScreenSaverView::SetRunOverrides(overrides);
     for (int d = 0; d < o.nDisplays; ++d) {
         auto view = HalcyraScreenSaverView::initWithFrame(d * o.nWidth, 0, o.nWidth, o.nHeight, false,
-                                                          std::make_unique<COffscreenPlatform>(o.nWidth, o.nHeight));
+                                                          std::make_unique<COffscreenViewPlatform>(o.nWidth, o.nHeight));
         if (!view) return false;
         view->setFrameSize(o.nWidth, o.nHeight);
         pRun->views.push_back(std::move(view));
@@ -504,7 +489,7 @@ int ModeStartup(const SOptions& o) {
     overrides.bEnableSounds = o.bMusic ? 1 : 0;
     HalcyraScreenSaverView::SetRunOverrides(overrides);
     auto view = HalcyraScreenSaverView::initWithFrame(0, 0, o.nWidth, o.nHeight, false,
-                                                      std::make_unique<COffscreenPlatform>(o.nWidth, o.nHeight));
+                                                      std::make_unique<COffscreenViewPlatform>(o.nWidth, o.nHeight));
     if (!view) return 1;
     const double wView = Wall();
     view->setFrameSize(o.nWidth, o.nHeight);

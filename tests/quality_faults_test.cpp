@@ -104,7 +104,7 @@ TEST(QualityFaults, DamagedPackThroughTheSaver) {
         if (c.password) CPackReader::SetPassword(c.password);
         HalcyraScreenSaverView::SetMediaPackPath(path);
 
-        COffscreenQualityPlatform* platform = nullptr;
+        COffscreenViewPlatform* platform = nullptr;
         auto view = MakeQualityView(0, 64, 48, &platform);
         ASSERT_TRUE(view);
         view->startAnimation();
@@ -116,7 +116,7 @@ TEST(QualityFaults, DamagedPackThroughTheSaver) {
             view->animateOneFrame();
         }
         std::vector<unsigned char> pixels;
-        EXPECT_TRUE(platform->m_Context.ReadPixels(&pixels));
+        EXPECT_TRUE(platform->Context().ReadPixels(&pixels));
         if (scene) {
             CScreensaver* pScene = CScreensaver::Instance();
             const unsigned int unit = pScene->FindRender(&view->saver().m_pDrawer->m_RenderInfo);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/ScreenSaverView.h"
-#include "host/offscreen/OffscreenContext.h"
+#include "host/offscreen/OffscreenViewPlatform.h"
 #include "resources_fixtures.h"
 #include "saver/PackReader.h"
 #include "scene_fixtures.h"
@@ -112,25 +112,10 @@ inline double& QualityNow() {
 }
 inline double QualityClock() { return QualityNow(); }
 
-class COffscreenQualityPlatform : public IViewPlatform {
-public:
-    COffscreenQualityPlatform(int w, int h) : m_nWidth(w), m_nHeight(h) {}
-    bool CreateGLView() override { return m_Context.Create(m_nWidth, m_nHeight); }
-    void MakeCurrent() override { m_Context.MakeCurrent(); }
-    void ClearCurrent() override { COffscreenContext::ClearCurrent(); }
-    bool SetSwapInterval(int) override { return false; }
-    void FlushBuffer() override {}
-    void EndScreenSaver() override {}
-    COffscreenContext m_Context;
-
-private:
-    int m_nWidth, m_nHeight;
-};
-
 // Display d of a row of w x h displays, the main one (d = 0) at the origin.
 inline std::unique_ptr<HalcyraScreenSaverView> MakeQualityView(int d, int w, int h,
-                                                               COffscreenQualityPlatform** ppPlatform = nullptr) {
-    auto platform = std::make_unique<COffscreenQualityPlatform>(w, h);
+                                                               COffscreenViewPlatform** ppPlatform = nullptr) {
+    auto platform = std::make_unique<COffscreenViewPlatform>(w, h);
     if (ppPlatform) *ppPlatform = platform.get();
     auto view = HalcyraScreenSaverView::initWithFrame(d * w, 0, w, h, false, std::move(platform));
     if (view) view->setFrameSize(w, h);

@@ -8,28 +8,11 @@
 #include <memory>
 
 #include "host/ScreenSaverView.h"
-#include "host/offscreen/OffscreenContext.h"
+#include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/GL.h"
 #include "saver/Misc.h"
 
 namespace {
-
-class COffscreenViewPlatform : public IViewPlatform {
-public:
-    COffscreenViewPlatform(int w, int h) : m_nWidth(w), m_nHeight(h) {}
-    bool CreateGLView() override { return m_Context.Create(m_nWidth, m_nHeight); }
-    void MakeCurrent() override { m_Context.MakeCurrent(); }
-    void ClearCurrent() override { COffscreenContext::ClearCurrent(); }
-    bool SetSwapInterval(int) override { return false; }
-    void FlushBuffer() override {}
-    void EndScreenSaver() override {}
-    COffscreenContext& Context() { return m_Context; }
-    const std::string& Error() const { return m_Context.Error(); }
-
-private:
-    COffscreenContext m_Context;
-    int m_nWidth, m_nHeight;
-};
 
 double WallNow() {
     timespec ts;
