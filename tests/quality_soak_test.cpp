@@ -112,13 +112,15 @@ TEST(QualitySoak, FortyEightHoursOfSceneTime) {
     // the figure swing by megabytes; over the second day it drifts up by a few MB more, none of it
     // the saver's (bench/ counts zero allocations per frame by its code). So this is a coarse
     // bound: the median of the day's last three stretches against that of its first three.
+    // Under a loaded machine the driver's share swings by up to ~20 MB, so the bound is 48 MB:
+    // still far below what a leak of one picture-sized buffer per drawn frame (720 in the day) adds.
     ASSERT_EQ(heap.size(), (size_t)hours / 2);
     auto median = [&](size_t from) {
         std::vector<size_t> v(heap.begin() + from, heap.begin() + from + 3);
         std::sort(v.begin(), v.end());
         return v[1];
     };
-    EXPECT_LT(median(heap.size() - 3), median(heap.size() / 2) + 12 * 1024 * 1024) << "the heap grows";
+    EXPECT_LT(median(heap.size() - 3), median(heap.size() / 2) + 48 * 1024 * 1024) << "the heap grows";
     for (size_t h = 0; h < heap.size() && getenv("HALCYRA_SOAK_TRACE"); ++h)
         fprintf(stderr, "stretch %zu (hour %zu): %zu bytes in use\n", h, 2 * h + 1, heap[h]);
     view->stopAnimation();

@@ -9,9 +9,12 @@ halcyra=$build/host/linux/halcyra
 module=$build/host/gtk/libhalcyra-sheet.so
 [ -x "$halcyra" ] || fail "no $halcyra"
 [ -f "$module" ] || fail "no $module"
+# Lists are read into variables first: under pipefail, grep -q leaving a pipe early would make
+# the writer's SIGPIPE count as a failed match.
 libs=$(ldd "$halcyra")
-echo "$libs" | grep -qE 'lib(gtk|gdk)-3' && fail "halcyra links GTK: $(echo "$libs" | grep -E 'lib(gtk|gdk)-3')"
-ldd "$module" | grep -q 'libgtk-3' || fail "the sheet's module does not link GTK"
+grep -qE 'lib(gtk|gdk)-3' <<<"$libs" && fail "halcyra links GTK: $(grep -E 'lib(gtk|gdk)-3' <<<"$libs")"
+modlibs=$(ldd "$module")
+grep -q 'libgtk-3' <<<"$modlibs" || fail "the sheet's module does not link GTK"
 # Started for anything but the sheet, the program maps no GTK either (no dlopen on the way).
 maps=$(LD_DEBUG=files "$halcyra" --version 2>&1 >/dev/null | grep -E 'lib(gtk|gdk)-3|libhalcyra-sheet' || true)
 [ -z "$maps" ] || fail "halcyra --version loads the sheet: $maps"
