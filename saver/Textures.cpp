@@ -383,11 +383,34 @@ bool Acceptable(const unsigned char* p, size_t size) { return CWalker(p, size).W
 
 }  // namespace jpeg
 
+namespace bmp {
+
+uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// An uncompressed BMP must hold the rows its header claims. stb reads the missing bytes as
+// zeros, so a damaged header of a few hundred bytes would otherwise decode into hundreds of
+// megabytes and stall the start for seconds. Run-length BMPs (which stb refuses) have no fixed
+// size; every other compression value is decoded as plain rows, so it is held to them too.
+bool Acceptable(const unsigned char* p, size_t size) {
+    if (size < 34 || p[0] != 'B' || p[1] != 'M' || Le32(p + 14) < 40)
+        return true;
+    const uint32_t compression = Le32(p + 30);
+    if (compression == 1 || compression == 2)
+        return true;
+    const int64_t w = (int32_t)Le32(p + 18), h = (int32_t)Le32(p + 22);
+    const uint64_t bits = p[28] | p[29] << 8;
+    const uint64_t row = ((uint64_t)(w < 0 ? -w : w) * bits + 31) / 32 * 4;
+    const uint64_t need = Le32(p + 10) + row * (uint64_t)(h < 0 ? -h : h);
+    return need <= size + row;  // writers differ on padding the last row
+}
+
+}  // namespace bmp
+
 // JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes.
 bool Decode(const unsigned char* bytes, int size, SImage* image) {
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
         return dds::Decode(bytes, (size_t)size, image);
-    if (!jpeg::Acceptable(bytes, (size_t)size))
+    if (!jpeg::Acceptable(bytes, (size_t)size) || !bmp::Acceptable(bytes, (size_t)size))
         return false;
     int w = 0, h = 0, n = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(

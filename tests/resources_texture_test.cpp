@@ -47,6 +47,7 @@ protected:
             {"Layers.txt", Data("notimage.txt"), true},
             {"BadHuffman.jpg", Data("badhuffman.jpg"), true},
             {"UndefinedTable.jpg", Data("undefinedtable.jpg"), true},
+            {"ShortRows.bmp", Data("shortbmp.bmp"), true},
         };
         // Wider than any texture may be: 16385 texels, a power of two above 16384.
         std::vector<unsigned char> wide(16385 * 4, 200);
@@ -207,9 +208,10 @@ TEST_F(TextureTest, NonImageGivesTextureZero) {
 }
 
 // Damaged JPEGs that would make the decoder write past its tables (a Huffman table of 4080
-// codes) or read past them (a scan using a table never defined).
-TEST_F(TextureTest, DamagedJpegGivesTextureZero) {
-    for (const char* name : {"BadHuffman.jpg", "UndefinedTable.jpg"}) {
+// codes) or read past them (a scan using a table never defined), and a 186-byte BMP whose header
+// claims 5 x 16711677 uncompressed pixels (decoded, a quarter of a gigabyte of zeros).
+TEST_F(TextureTest, DamagedImageGivesTextureZero) {
+    for (const char* name : {"BadHuffman.jpg", "UndefinedTable.jpg", "ShortRows.bmp"}) {
         SCOPED_TRACE(name);
         unsigned int texture = 77;
         EXPECT_TRUE(BindImage(name, &texture, true, GL_REPEAT));
