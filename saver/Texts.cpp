@@ -134,56 +134,33 @@ int CDeviceObjects::LoadTexts() {
     return 1;
 }
 
-void CDeviceObjects::OutText2(float x, float y, float w, float h, unsigned int dwColor, const char* szText,
-                              int nMax) {
+namespace {
+
+// What both text writers draw with: the screen space, the font bound and blended additively,
+// so the font's black background adds nothing.
+void BeginGlyphs(GLuint nFont, unsigned int dwColor) {
     glPushAttrib(GL_ENABLE_BIT);
     MiscSet2D();
-    int n = szText ? (int)std::strlen(szText) : 0;
-    if (nMax < n) n = nMax;
-    // Drawn additively: the font's black background adds nothing.
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_nFontTextTexture);
+    glBindTexture(GL_TEXTURE_2D, nFont);
     GLColorARGB(dwColor);
-    const float fTop = 1.0f - y;
-    const float fBottom = fTop - h;
-    float fPen = 0.0f;
     glBegin(GL_QUADS);
-    for (int i = 0; i < n; ++i) {
-        float s0, t0, s1, t1;
-        GlyphTexCoords(GlyphCell((unsigned char)szText[i]), &s0, &t0, &s1, &t1);
-        glTexCoord2f(s0, t0);
-        glVertex3f(x + fPen, fTop, 0.001f);
-        glTexCoord2f(s0, t1);
-        glVertex3f(x + fPen, fBottom, 0.001f);
-        glTexCoord2f(s1, t1);
-        glVertex3f(x + fPen + w, fBottom, 0.001f);
-        glTexCoord2f(s1, t0);
-        glVertex3f(x + fPen + w, fTop, 0.001f);
-        fPen += w * GLYPH_SPACING;
-    }
+}
+
+void EndGlyphs() {
     glEnd();
     MiscRestore3D();
     glPopAttrib();
 }
 
-void CDeviceObjects::OutChar(float x, float y, float w, float h, unsigned int dwColor, int nGlyph) {
-    glPushAttrib(GL_ENABLE_BIT);
-    MiscSet2D();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_nFontTextTexture);
-    GLColorARGB(dwColor);
+// One glyph cell with its top-left corner at (x, fTop), inside a GL_QUADS batch.
+void GlyphQuad(int nCell, float x, float fTop, float w, float h) {
     float s0, t0, s1, t1;
-    GlyphTexCoords(nGlyph, &s0, &t0, &s1, &t1);
-    const float fTop = 1.0f - y;
-    glBegin(GL_QUADS);
+    GlyphTexCoords(nCell, &s0, &t0, &s1, &t1);
     glTexCoord2f(s0, t0);
     glVertex3f(x, fTop, 0.001f);
     glTexCoord2f(s0, t1);
@@ -192,9 +169,27 @@ void CDeviceObjects::OutChar(float x, float y, float w, float h, unsigned int dw
     glVertex3f(x + w, fTop - h, 0.001f);
     glTexCoord2f(s1, t0);
     glVertex3f(x + w, fTop, 0.001f);
-    glEnd();
-    MiscRestore3D();
-    glPopAttrib();
+}
+
+}  // namespace
+
+void CDeviceObjects::OutText2(float x, float y, float w, float h, unsigned int dwColor, const char* szText,
+                              int nMax) {
+    int n = szText ? (int)std::strlen(szText) : 0;
+    if (nMax < n) n = nMax;
+    BeginGlyphs(m_nFontTextTexture, dwColor);
+    float fPen = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        GlyphQuad(GlyphCell((unsigned char)szText[i]), x + fPen, 1.0f - y, w, h);
+        fPen += w * GLYPH_SPACING;
+    }
+    EndGlyphs();
+}
+
+void CDeviceObjects::OutChar(float x, float y, float w, float h, unsigned int dwColor, int nGlyph) {
+    BeginGlyphs(m_nFontTextTexture, dwColor);
+    GlyphQuad(nGlyph, x, 1.0f - y, w, h);
+    EndGlyphs();
 }
 
 int CDeviceObjects::RenderTexts() {
