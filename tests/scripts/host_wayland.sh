@@ -195,6 +195,27 @@ tail -n 1 "$tmp/wall.log" | grep -Eq "HEADLESS-1 [1-9][0-9.]* HEADLESS-2 [1-9]" 
   fail "the uncovered wallpaper does not draw again: $(tail -n 3 "$tmp/wall.log")"
 stop_term "$wallpaper" "wallpaper"
 
+# The README's swayidle line, with a 2 s timeout: idle starts the overlay, input stops it.
+if command -v swayidle >/dev/null; then
+  user_cmd
+  "${U[@]}" PATH="$(dirname "$halcyra"):/usr/bin:/bin" swayidle -w \
+    timeout 2 'halcyra --wayland-overlay -no-sound & echo $! >"$XDG_RUNTIME_DIR/halcyra.pid"' \
+    resume 'kill "$(cat "$XDG_RUNTIME_DIR/halcyra.pid")"' >>"$tmp/err" 2>&1 &
+  idle=$!
+  pids+=($idle)
+  wait_outputs "swayidle's overlay"
+  overlay=$(cat "$home/run/halcyra.pid")
+  input move:20,20 move:25,25
+  gone() { for i in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+  gone "$overlay" || fail "swayidle's resume did not end the overlay"
+  kill "$idle"
+  wait_exit "$idle" 10 || fail "swayidle did not end"
+  later=$(cat "$home/run/halcyra.pid")  # the next timeout's, if it came first
+  kill "$later" 2>/dev/null && gone "$later"
+else
+  note "swayidle is not installed: its line is not tried"
+fi
+
 # No compositor: one line, status 2.
 for mode in --wayland-overlay --wallpaper; do
   st=0
