@@ -31,7 +31,12 @@ user_cmd() {
     WAYLAND_DISPLAY="${wl:-}" PULSE_SERVER="unix:$home/run/pulse.sock" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
 }
 as_user() { user_cmd; "${U[@]}" "$@"; }
-as_user test -x "$halcyra" || fail "$user cannot run $halcyra (a build tree it cannot read?)"
+# The program and its pack, and the input helper, where that user can read them whatever the
+# build tree's permissions (the pack is found beside the program).
+mkdir -p "$home/bin"
+cp "$halcyra" "$(dirname "$halcyra")/media.dat" "$src/tests/scripts/wl_input.py" "$home/bin/"
+chmod -R a+rX "$home/bin"
+halcyra=$home/bin/halcyra
 
 # The compositor: two 640x480 outputs, HEADLESS-2 at the desktop origin.
 cat >"$home/sway.conf" <<'CONF'
@@ -96,10 +101,14 @@ start() {  # log args...
 alive() { kill -0 "$1" 2>/dev/null; }
 stop_term() {  # pid what
   kill -TERM "$1"
-  wait_exit "$1" 10 || fail "$2: SIGTERM did not end it within 10 s"
+  if ! wait_exit "$1" 10; then
+    # Where it hangs, for whoever reads the failure.
+    command -v gdb >/dev/null && gdb -p "$1" -batch -ex "thread apply all bt" >"$shots/wayland_hang.txt" 2>&1
+    fail "$2: SIGTERM did not end it within 10 s (threads in $shots/wayland_hang.txt)"
+  fi
   [ "$rc" -eq 0 ] || fail "$2: status $rc after SIGTERM"
 }
-input() { as_user python3 "$src/tests/scripts/wl_input.py" "$@" >>"$tmp/err" 2>&1 || fail "wl_input $*"; }
+input() { as_user python3 "$home/bin/wl_input.py" "$@" >>"$tmp/err" 2>&1 || fail "wl_input $*"; }
 
 # Overlay, spanning, with the music: one picture across the seam at x = 640 (HEADLESS-2's last
 # column against HEADLESS-1's first); the outputs swap one after the other, so most, not all,
@@ -153,7 +162,7 @@ wait_exit "$saver" 10 || fail "a key did not end the overlay"
 
 # Pointer, past the first 2 s (the X full-screen test covers those): one move sets the start and
 # five clear ones do not end it, the sixth does. The cursor waits where the moves begin, as the
-# filter would count its jump from anywhere else. A click ends it too.
+# filter would count its jump from anywhere else.
 input move:900,200
 start err --wayland-overlay -no-sound
 wait_outputs "overlay"
@@ -164,10 +173,6 @@ alive "$saver" || fail "five counted mouse moves ended the overlay"
 input move:1080,200
 wait_exit "$saver" 10 || fail "the sixth counted mouse move did not end the overlay"
 [ "$rc" -eq 0 ] || fail "status $rc after the mouse moves"
-start err --wayland-overlay -no-sound
-wait_outputs "overlay"
-input move:200,100 click
-wait_exit "$saver" 10 || fail "a click did not end the overlay"
 
 # The wallpaper: both outputs drawn, no music, input passes it by. Under the opaque overlay the
 # compositor stops its frame callbacks and it draws nothing (its -fps lines say 0.0).
@@ -189,7 +194,11 @@ covered=$(wc -l <"$tmp/wall.log")
 sleep 4.5
 tail -n +"$((covered + 1))" "$tmp/wall.log" | grep -q "HEADLESS-1 0.0 HEADLESS-2 0.0" ||
   fail "the covered wallpaper goes on drawing: $(tail -n 3 "$tmp/wall.log")"
-stop_term "$saver" "overlay over the wallpaper"
+# A click ends the overlay; the wallpaper below stays.
+input move:200,100 click
+wait_exit "$saver" 10 || fail "a click did not end the overlay"
+[ "$rc" -eq 0 ] || fail "status $rc after a click"
+alive "$wallpaper" || fail "the click ended the wallpaper too"
 sleep 4.5
 tail -n 1 "$tmp/wall.log" | grep -Eq "HEADLESS-1 [1-9][0-9.]* HEADLESS-2 [1-9]" ||
   fail "the uncovered wallpaper does not draw again: $(tail -n 3 "$tmp/wall.log")"
@@ -198,7 +207,7 @@ stop_term "$wallpaper" "wallpaper"
 # The README's swayidle line, with a 2 s timeout: idle starts the overlay, input stops it.
 if command -v swayidle >/dev/null; then
   user_cmd
-  "${U[@]}" PATH="$(dirname "$halcyra"):/usr/bin:/bin" swayidle -w \
+  "${U[@]}" PATH="$home/bin:/usr/bin:/bin" swayidle -w \
     timeout 2 'halcyra --wayland-overlay -no-sound & echo $! >"$XDG_RUNTIME_DIR/halcyra.pid"' \
     resume 'kill "$(cat "$XDG_RUNTIME_DIR/halcyra.pid")"' >>"$tmp/err" 2>&1 &
   idle=$!
@@ -227,4 +236,4 @@ done
 
 # (PulseAudio's client library keeps its own files under the same folder.)
 [ ! -e "$home/config/halcyra" ] || fail "the store was written"
-note ok
+note "ok ($SECONDS s)"
