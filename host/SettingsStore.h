@@ -18,7 +18,7 @@ public:
     // $XDG_CONFIG_HOME/halcyra/halcyra.conf, or ~/.config/halcyra/halcyra.conf.
     static std::string DefaultPath();
     // Larger files are not settings: they read as absent and are left alone.
-    static const long long MAX_BYTES = 64 * 1024;
+    static constexpr long long MAX_BYTES = 64 * 1024;
 
     bool HasKey(const char* key) const;
     // A missing key (or one that is not an integer) reads as 0.

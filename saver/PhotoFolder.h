@@ -18,10 +18,10 @@
 class CPhotoFolder {
 public:
     // The framed picture: a square texture whose rows 11% to 89% are what the frame shows.
-    static const int SIDE = 512;
-    static const int MAX_PHOTOS = 10000;
-    static const long long MAX_FILE_BYTES = 64ll << 20;
-    static const long long MAX_PIXELS = 100ll << 20;
+    static constexpr int SIDE = 512;
+    static constexpr int MAX_PHOTOS = 10000;
+    static constexpr long long MAX_FILE_BYTES = 64ll << 20;
+    static constexpr long long MAX_PIXELS = 100ll << 20;
 
     // The JPEG and PNG files of folder (by their names' endings, hidden ones left out), in byte
     // order of the names; empty when the folder cannot be read.
