@@ -266,9 +266,19 @@ void CGtkConfigSheet::OnSoundsToggled(GtkToggleButton*, gpointer self) {
     static_cast<CGtkConfigSheet*>(self)->m_pActions->soundCheck();
 }
 
-gboolean CGtkConfigSheet::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
-    // Escape closes as Close does; everything else goes to the focused control.
-    if (event->keyval != GDK_KEY_Escape) return FALSE;
+gboolean CGtkConfigSheet::OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self) {
+    // Escape closes as Close does. Enter activates the focused button or check box, and closes
+    // from anything else (a slider); other keys go to the focused control.
+    const guint key = event->keyval;
+    if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (focus && GTK_IS_BUTTON(focus) && gtk_widget_is_sensitive(focus)) {
+            gtk_button_clicked(GTK_BUTTON(focus));
+            return TRUE;
+        }
+    } else if (key != GDK_KEY_Escape) {
+        return FALSE;
+    }
     static_cast<CGtkConfigSheet*>(self)->closeSheet();
     return TRUE;
 }

@@ -35,6 +35,7 @@ public:
     const char* GetText(ESheetOutlet outlet) override;
     const char* MoreSaversURI() override;
     void PressKey(const char* keyName) override;
+    void FocusOutlet(ESheetOutlet outlet) override { gtk_widget_grab_focus(Outlet(outlet)); }
     std::string GetFolder(ESheetOutlet outlet) override;
     void SetFolder(ESheetOutlet outlet, const char* path) override;
 

@@ -49,6 +49,7 @@ public:
     virtual const char* MoreSaversURI() = 0;
     // A key pressed in the window, as GDK names it (Escape, Return, ...).
     virtual void PressKey(const char* keyName) = 0;
+    virtual void FocusOutlet(ESheetOutlet outlet) = 0;
 };
 
 struct SSheetModule {
