@@ -298,8 +298,8 @@ TEST_F(SheetTest, MoreSaversOpensTheWebPageWithTheDefaultBrowser) {
     EXPECT_FALSE(fs::exists(CSettingsStore::DefaultPath()));
 }
 
-// Escape closes as Close does (storing); Enter closes from a control that has no use for it,
-// and activates the control that does.
+// Escape closes as Close does (storing); Enter activates a focused push button, and closes from
+// any other control.
 TEST_F(SheetTest, EscapeAndEnterCloseAsCloseDoes) {
     std::unique_ptr<HalcyraScreenSaverView> view;
     IGtkSheet* sheet = Open(view);
@@ -311,14 +311,19 @@ TEST_F(SheetTest, EscapeAndEnterCloseAsCloseDoes) {
 
     sheet = Open(view);
     ASSERT_TRUE(sheet->IsVisible());
-    sheet->FocusOutlet(IBShowTexts);
-    sheet->PressKey("Return");  // a focused check box is toggled, the sheet stays
+    sheet->ClickOutlet(IBShowTexts);
+    sheet->FocusButton(SheetResetButton);
+    sheet->PressKey("Return");  // Reset: the sheet stays, showing the defaults
     EXPECT_TRUE(sheet->IsVisible());
-    EXPECT_EQ(sheet->GetState(IBShowTexts), 0);
-    sheet->FocusOutlet(IBCameraSpeed);
-    sheet->PressKey("Return");
-    EXPECT_FALSE(sheet->IsVisible());
-    ExpectStored({20, 1, 0, 1, 1, 0, 50});
+    EXPECT_EQ(sheet->GetIntValue(IBSoundVolume), 50);
+    sheet->SetIntValue(IBSoundVolume, 30);
+    for (ESheetOutlet focus : {IBCameraSpeed, IBShowPhotos}) {
+        sheet = Open(view);
+        sheet->FocusOutlet(focus);
+        sheet->PressKey("Return");
+        EXPECT_FALSE(sheet->IsVisible());
+        ExpectStored({30, 1, 1, 1, 1, 0, 50});
+    }
 }
 
 // A save that fails keeps the sheet open and says why; a second close leaves without saving.

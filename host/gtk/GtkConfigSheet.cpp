@@ -267,12 +267,13 @@ void CGtkConfigSheet::OnSoundsToggled(GtkToggleButton*, gpointer self) {
 }
 
 gboolean CGtkConfigSheet::OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self) {
-    // Escape closes as Close does. Enter activates the focused button or check box, and closes
-    // from anything else (a slider); other keys go to the focused control.
+    // Escape closes as Close does. Enter activates the focused push button (Reset, the folder's),
+    // and closes from anything else, a check box or a slider included, as GTK dialogs do (space
+    // toggles a check box); other keys go to the focused control.
     const guint key = event->keyval;
     if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
-        if (focus && GTK_IS_BUTTON(focus) && gtk_widget_is_sensitive(focus)) {
+        if (focus && GTK_IS_BUTTON(focus) && !GTK_IS_TOGGLE_BUTTON(focus) && gtk_widget_is_sensitive(focus)) {
             gtk_button_clicked(GTK_BUTTON(focus));
             return TRUE;
         }

@@ -36,6 +36,7 @@ public:
     const char* MoreSaversURI() override;
     void PressKey(const char* keyName) override;
     void FocusOutlet(ESheetOutlet outlet) override { gtk_widget_grab_focus(Outlet(outlet)); }
+    void FocusButton(ESheetButton button) override { gtk_widget_grab_focus(m_Buttons[button]); }
     std::string GetFolder(ESheetOutlet outlet) override;
     void SetFolder(ESheetOutlet outlet, const char* path) override;
 

@@ -50,6 +50,7 @@ public:
     // A key pressed in the window, as GDK names it (Escape, Return, ...).
     virtual void PressKey(const char* keyName) = 0;
     virtual void FocusOutlet(ESheetOutlet outlet) = 0;
+    virtual void FocusButton(ESheetButton button) = 0;
 };
 
 struct SSheetModule {
