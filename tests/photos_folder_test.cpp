@@ -111,8 +111,8 @@ TEST_F(PhotoFolderTest, FramingCropsToTheWindowWithoutSqueezing) {
     struct SCase {
         int w, h, channels;
     };
-    const SCase cases[] = {{4000, 3000, 3}, {3000, 4000, 3}, {1920, 1080, 3}, {1080, 1920, 1},
-                           {5000, 1000, 3}, {1000, 5000, 4}, {300, 300, 2},   {64, 50, 3},
+    const SCase cases[] = {{1600, 1200, 3}, {1200, 1600, 3}, {1280, 720, 3}, {720, 1280, 1},
+                           {2500, 500, 3},  {500, 2500, 4},  {300, 300, 2},  {64, 50, 3},
                            {3, 2, 3},       {1, 1, 3}};
     const int S = CPhotoFolder::SIDE;
     const int top = (int)std::lround(0.11 * S), bottom = (int)std::lround(0.89 * S);
@@ -173,10 +173,10 @@ TEST_F(PhotoFolderTest, TwentyPicturesOfMixedShapesShowUnsqueezed) {
     struct SSize {
         int w, h;
     };
-    const SSize sizes[] = {{2400, 1800}, {1800, 2400}, {1920, 1080}, {1080, 1920}, {800, 800},
-                           {640, 480},   {2500, 500},  {500, 2500},  {300, 200},   {200, 300},
-                           {2048, 1536}, {1536, 2048}, {1200, 900},  {900, 1200},  {1600, 900},
-                           {900, 1600},  {1000, 1000}, {250, 250},   {2000, 1000}, {1000, 2000}};
+    const SSize sizes[] = {{1200, 900}, {900, 1200}, {1280, 720}, {720, 1280}, {800, 800},
+                           {640, 480},  {1500, 300}, {300, 1500}, {300, 200},  {200, 300},
+                           {1024, 768}, {768, 1024}, {600, 450},  {450, 600},  {960, 540},
+                           {540, 960},  {500, 500},  {250, 250},  {1000, 500}, {500, 1000}};
     const int N = 20;
     for (int k = 0; k < N; ++k) {
         // Any names; JPEG and PNG mixed. The grey of the background tells the pictures apart.
