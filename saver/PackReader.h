@@ -19,6 +19,13 @@ public:
     // Empty on every failure.
     static std::unique_ptr<IData> LoadData(const char* name);
 
+    // What the failure screen tells the user: the path of the last Init, whether a pack is open,
+    // and why the last Init or LoadData failed in a few words ("missing", "wrong password",
+    // "damaged (checksum mismatch)"); empty after a success.
+    static const std::string& Path() { return m_sPath; }
+    static bool IsOpen() { return m_Zip != nullptr; }
+    static const std::string& LastError() { return m_sLastError; }
+
     // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
     static void SetPassword(const char* password);
     static const char* GetPassword();
@@ -29,4 +36,6 @@ private:
     static struct zip* m_Zip;             // the open archive; null while none is open
     static std::string m_szPassword;      // set by SetPassword; empty means "not set"
     static unsigned long long m_nPackBytes;  // the archive's file size, bounding entry sizes
+    static std::string m_sPath;
+    static std::string m_sLastError;
 };
