@@ -156,17 +156,23 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
             // A scene with parts missing (no planet, no layers) is no use to anyone: a pack
             // without what the scene needs shows the failure screen naming the entry.
             SPackProblem problem;
+            CPackReader::KeepLoaded(true);  // the scene's loads below reuse what the check read
             if (!PackCheckRequired(&problem)) {
+                CPackReader::KeepLoaded(false);
                 m_sError = PackProblemLine(CPackReader::Path(), problem);
+                CScreensaver::ReleaseSaver();
                 return false;
             }
             g_Timer.Reset();
             if (!pSaver->Init()) {
+                CPackReader::KeepLoaded(false);
                 m_sError = "the scene could not be set up";
                 return false;
             }
         }
-        if (!pSaver->CreateRender(&m_RenderInfo)) {
+        const bool bCreated = pSaver->CreateRender(&m_RenderInfo);
+        CPackReader::KeepLoaded(false);
+        if (!bCreated) {
             m_sError = "this display's scene could not be loaded (more than 10 displays?)";
             // A unit that registered but failed to load would never be deleted (Done passes over
             // a drawer that did not start), keeping the scene alive with a dead unit: undo it.

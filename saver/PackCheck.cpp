@@ -5,7 +5,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -36,8 +38,9 @@ bool IsImage(IData* pData) {
     return n > 0 && stbi_info_from_memory(p, n, &w, &h, &c) == 1 && w > 0 && h > 0;
 }
 
-// The texture lookup's order: the name, then the same name ending in "dds".
-bool CheckTexture(const std::string& name, SPackProblem* pProblem) {
+// The texture lookup's order: the name, then the same name ending in "dds". sOwner names the
+// entry that asks for a texture other than the fixed ones.
+bool CheckTexture(const std::string& name, const std::string& sOwner, SPackProblem* pProblem) {
     std::unique_ptr<IData> pData = CPackReader::LoadData(name.c_str());
     std::string cause = pData ? "" : CPackReader::LastError();
     if (!pData && cause == "missing" && name.size() >= 3) {
@@ -49,7 +52,7 @@ bool CheckTexture(const std::string& name, SPackProblem* pProblem) {
         }
     }
     if (!pData) {
-        *pProblem = {name, cause};
+        *pProblem = {name, sOwner.empty() ? cause : cause + " (named by " + sOwner + ")"};
         return false;
     }
     if (!IsImage(pData.get())) {
@@ -59,19 +62,25 @@ bool CheckTexture(const std::string& name, SPackProblem* pProblem) {
     return true;
 }
 
-// The texture names of "Layers.txt": every Texture(...) attribute outside a comment line.
+// The texture names "Layers.txt" gives its layers, read as its loader reads them: a Texture
+// attribute counts inside a layer only, and a comment drops the layer it interrupts.
 std::vector<std::string> LayerTextures(const char* pData, int nSize) {
     std::vector<std::string> names;
     std::istringstream in(std::string(pData, (size_t)nSize));
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string token;
-        while (words >> token) {
-            if (token[0] == '#') break;
-            if (token.compare(0, 8, "Texture(") == 0)
-                names.push_back(token.substr(8, token.find(')') == std::string::npos ? std::string::npos
-                                                                                      : token.find(')') - 8));
+    std::string token;
+    bool bLayer = false;
+    while (in >> token) {
+        if (token[0] == '#') {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            bLayer = false;
+        } else if (token == "Sphere" || token == "Image" || token == "Circle") {
+            bLayer = true;
+        } else if (token == "*" || token == ";") {
+            bLayer = false;
+        } else if (bLayer && token.compare(0, 8, "Texture(") == 0) {
+            const size_t close = token.find(')');
+            const std::string name = token.substr(8, close == std::string::npos ? close : close - 8);
+            if (!name.empty()) names.push_back(name);
         }
     }
     return names;
@@ -83,11 +92,12 @@ bool PackCheckRequired(SPackProblem* pProblem, std::vector<std::string>* pChecke
     SPackProblem scratch;
     if (!pProblem) pProblem = &scratch;
     if (!CPackReader::IsOpen()) {
-        const std::string& cause = CPackReader::LastError();
+        const std::string& cause = CPackReader::OpenError();
         *pProblem = {"", cause.empty() ? "not opened" : cause};
         return false;
     }
     std::vector<std::string> textures(std::begin(PACK_REQUIRED_TEXTURES), std::end(PACK_REQUIRED_TEXTURES));
+    std::vector<std::string> owners(textures.size());
     auto checked = [&](const std::string& name) {
         if (pChecked) pChecked->push_back(name);
     };
@@ -107,7 +117,10 @@ bool PackCheckRequired(SPackProblem* pProblem, std::vector<std::string>* pChecke
         for (int i = 0; i < model.GetNumMaterials(); ++i) {
             const ms3d_material_t* m = model.GetMaterial(i);
             const std::string name(m->texture, strnlen(m->texture, sizeof(m->texture)));
-            if (!name.empty()) textures.push_back(name);
+            if (!name.empty()) {
+                textures.push_back(name);
+                owners.push_back("Planet.mdl");
+            }
         }
     }
     {
@@ -117,20 +130,27 @@ bool PackCheckRequired(SPackProblem* pProblem, std::vector<std::string>* pChecke
             *pProblem = {"Layers.txt", CPackReader::LastError()};
             return false;
         }
-        for (std::string& name : LayerTextures(pData->GetData(), pData->GetSize()))
+        for (std::string& name : LayerTextures(pData->GetData(), pData->GetSize())) {
             textures.push_back(std::move(name));
+            owners.push_back("Layers.txt");
+        }
     }
     for (size_t i = 0; i < textures.size(); ++i) {
         bool bSeen = false;
         for (size_t j = 0; j < i && !bSeen; ++j) bSeen = strcasecmp(textures[i].c_str(), textures[j].c_str()) == 0;
         if (bSeen) continue;
         checked(textures[i]);
-        if (!CheckTexture(textures[i], pProblem)) return false;
+        if (!CheckTexture(textures[i], owners[i], pProblem)) return false;
     }
     return true;
 }
 
-std::string PackProblemLine(const std::string& sPack, const SPackProblem& problem) {
+std::string PackProblemLine(const std::string& sPack, const SPackProblem& in) {
+    // Names come from files that may hold anything; the line holds printable ASCII only.
+    SPackProblem problem = in;
+    for (std::string* s : {&problem.sEntry, &problem.sCause})
+        for (char& c : *s)
+            if (c < 32 || c > 126) c = '?';
     const std::string pack = sPack.empty() ? "media pack" : sPack;
     if (problem.sEntry.empty()) return pack + ": " + problem.sCause;
     // The password is the pack's, not the entry's: whichever entry came first tells it.

@@ -76,8 +76,17 @@ std::string CPackReader::m_szPassword;
 unsigned long long CPackReader::m_nPackBytes = 0;
 std::string CPackReader::m_sPath;
 std::string CPackReader::m_sLastError;
+std::string CPackReader::m_sOpenError;
+bool CPackReader::m_bKeep = false;
+std::map<std::string, std::string> CPackReader::m_Kept;
 
 bool CPackReader::Init(const char* path) {
+    const bool bOpen = Open(path);
+    m_sOpenError = bOpen ? "" : m_sLastError;
+    return bOpen;
+}
+
+bool CPackReader::Open(const char* path) {
     Done();
     m_sPath = path ? path : "";
     m_sLastError.clear();
@@ -121,6 +130,7 @@ bool CPackReader::Init(const char* path) {
 }
 
 void CPackReader::Done() {
+    m_Kept.clear();
     if (m_Zip)
         zip_discard(m_Zip);  // read-only: nothing to write back
     m_Zip = nullptr;
@@ -129,10 +139,31 @@ void CPackReader::Done() {
 std::unique_ptr<IData> CPackReader::LoadData(const char* name) {
     std::unique_ptr<IData> result;
     m_sLastError.clear();
+    std::string key;
+    if (m_bKeep && name) {
+        for (const char* p = name; *p; ++p) key.push_back(*p >= 'A' && *p <= 'Z' ? (char)(*p - 'A' + 'a') : *p);
+        const auto kept = m_Kept.find(key);
+        if (kept != m_Kept.end()) {
+            const std::string& bytes = kept->second;
+            char* pCopy = new (std::nothrow) char[bytes.empty() ? 1 : bytes.size()];
+            if (pCopy) {
+                memcpy(pCopy, bytes.data(), bytes.size());
+                return std::unique_ptr<IData>(new _data(pCopy, (int)bytes.size()));
+            }
+        }
+    }
     result = _LoadFromPack(name);
     if (!result && m_sLastError.empty())
         m_sLastError = "damaged";
+    if (result && m_bKeep)
+        m_Kept[key].assign(result->GetData(), (size_t)result->GetSize());
     return result;
+}
+
+void CPackReader::KeepLoaded(bool bKeep) {
+    m_bKeep = bKeep;
+    if (!bKeep)
+        m_Kept.clear();
 }
 
 void CPackReader::SetPassword(const char* password) {
@@ -150,7 +181,8 @@ const char* CPackReader::GetPassword() {
 
 std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     if (!m_Zip || !name) {
-        m_sLastError = "no media pack open";
+        // A pack that could not be opened keeps its reason for every later request.
+        m_sLastError = !m_Zip && !m_sOpenError.empty() ? m_sOpenError : "no media pack open";
         return nullptr;
     }
 
