@@ -1,7 +1,8 @@
-// PackCheck.h - the entries without which the scene cannot start (the planet mesh, the layer
-// file, the textures the scene asks for at start), checked in the open pack before the scene
-// loads. The saver shows the failure screen naming the first one that fails; the pack tool
-// reports it. Optional entries (captions, photos, music, the moon, sun and flares) are not here.
+// PackCheck.h - what the saver needs of the open media pack, checked without drawing. Two
+// depths: PackCheckRequired, the entries without which the scene cannot start (the planet mesh,
+// the layer file, the textures the scene asks for at start), which the saver checks before it
+// loads and names on its failure screen; and CheckPackEntries, everything `halcyra-pack check`
+// reports (also the optional images, the moon's model and the photos when present), decoded.
 #pragma once
 
 #include <string>
@@ -20,6 +21,10 @@ extern const char* const PACK_REQUIRED_TEXTURES[8];
 // recognised. True when all are; otherwise false with the first problem. *pChecked, when given,
 // receives the names checked, in order.
 bool PackCheckRequired(SPackProblem* pProblem, std::vector<std::string>* pChecked = nullptr);
+
+// One line per problem ("Planet.mdl: missing", "Layers.txt names Clouds.png: not an image we
+// can read"); empty when the open pack has everything the saver needs.
+std::vector<std::string> CheckPackEntries();
 
 // The one line the user is shown: "PACK: cause" or "PACK: ENTRY: cause".
 std::string PackProblemLine(const std::string& sPack, const SPackProblem& problem);
