@@ -68,7 +68,47 @@ int CSmartMesh::Init(const char* szName) {
         MiscGetTexture(pMaterial->texture, &nTexture);
         pMaterial->id = nTexture;
     }
+    BuildCorners();
     return 1;
+}
+
+void CSmartMesh::BuildCorners() {
+    size_t n = 0;
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) n += 3 * m_Model.GetGroup(g)->triangleIndices.size();
+    m_Corners.Clear();
+    m_Corners.Reserve(n);
+    // The specular pass gathers the corners it keeps into the shared batch.
+    CVertexBatch::Scratch().Reserve(n);
+    m_vGroupStart.clear();
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        m_vGroupStart.push_back(m_Corners.Size());
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            for (int j = 0; j < 3; j++) {
+                const float* p = m_Model.GetVertex(pTri->vertexIndices[j])->vertex;
+                SVertex& v = m_Corners.Add(p[0], p[1], p[2], pTri->s[j], pTri->t[j]);
+                v.s1 = pTri->s[j];
+                v.t1 = pTri->t[j];
+                v.r = v.g = v.b = v.a = 1.0f;
+            }
+        }
+    }
+    m_vGroupStart.push_back(m_Corners.Size());
+}
+
+// colour(triangle, j, vertex) writes the colour of each corner of a group.
+template <typename Colour>
+void CSmartMesh::ColourGroup(int nGroup, Colour colour) {
+    SVertex* pCorner = m_Corners.Data() + m_vGroupStart[nGroup];
+    for (uint16_t nTri : m_Model.GetGroup(nGroup)->triangleIndices) {
+        const ms3d_triangle_t& t = *m_Model.GetTriangle(nTri);
+        for (int j = 0; j < 3; j++) colour(t, j, *pCorner++);
+    }
+}
+
+void CSmartMesh::DrawGroup(int nGroup, unsigned attributes) {
+    const size_t first = m_vGroupStart[nGroup];
+    m_Corners.Draw(GL_TRIANGLES, attributes, first, m_vGroupStart[nGroup + 1] - first);
 }
 
 unsigned int CSmartMesh::GroupTexture(int nGroup) {
@@ -86,21 +126,6 @@ static void BindGroupTexture(unsigned int nTexture) {
     }
 }
 
-// Draws one group's triangles; corner(triangle, j) gives each corner its colour and texture
-// coordinates before the vertex goes out.
-template <typename Corner>
-static void DrawGroup(msModel& model, int nGroup, Corner corner) {
-    glBegin(GL_TRIANGLES);
-    for (uint16_t nTri : model.GetGroup(nGroup)->triangleIndices) {
-        const ms3d_triangle_t* pTri = model.GetTriangle(nTri);
-        for (int j = 0; j < 3; j++) {
-            corner(*pTri, j);
-            glVertex3fv(model.GetVertex(pTri->vertexIndices[j])->vertex);
-        }
-    }
-    glEnd();
-}
-
 int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) {
     (void)fTime;
     (void)fElapsed;
@@ -112,7 +137,7 @@ int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool b
     glCullFace(GL_FRONT);
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (!bUntextured) BindGroupTexture(GroupTexture(g));
-        DrawGroup(m_Model, g, [](const ms3d_triangle_t& t, int j) { glTexCoord2f(t.s[j], t.t[j]); });
+        DrawGroup(g, CVertexBatch::TEX0);
     }
     glPopAttrib();
     glPopMatrix();
@@ -174,12 +199,14 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, nTexture1);
 
-        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
+        ColourGroup(g, [&](const ms3d_triangle_t& t, int j, SVertex& v) {
             const float c = PlanetFactor(Dot(t.vertexNormals[j], L));
-            glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
-            glMultiTexCoord2f(GL_TEXTURE0, t.s[j], t.t[j]);
-            glMultiTexCoord2f(GL_TEXTURE1, t.s[j], t.t[j]);
+            v.r = c * K[0];
+            v.g = c * K[1];
+            v.b = c * K[2];
+            v.a = K[3];
         });
+        DrawGroup(g, CVertexBatch::COLOR | CVertexBatch::TEX0 | CVertexBatch::TEX1);
     }
 
     glActiveTexture(GL_TEXTURE1);
@@ -205,13 +232,38 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     D3DXVECTOR3 H = V + L;
     D3DXVec3Normalize(&H, &H);
 
+    // Blended by its alpha onto what is there: a triangle whose corners all have alpha 0 adds
+    // exactly nothing, and on the planet's far side from the highlight that is most of them.
+    CVertexBatch& kept = CVertexBatch::Scratch();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, nTexture2);
-        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
-            glColor4f(1.0f, 0.85f, 0.7f, SpecularAlpha(Dot(t.vertexNormals[j], H)));
-            glTexCoord2f(t.s[j], t.t[j]);
-        });
+        kept.Clear();
+        const SVertex* pCorner = m_Corners.Data() + m_vGroupStart[g];
+        SVertex last{};
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t& t = *m_Model.GetTriangle(nTri);
+            float a[3];
+            for (int j = 0; j < 3; j++) a[j] = SpecularAlpha(Dot(t.vertexNormals[j], H));
+            last = pCorner[2];
+            last.r = 1.0f;
+            last.g = 0.85f;
+            last.b = 0.7f;
+            last.a = a[2];
+            if (a[0] != 0.0f || a[1] != 0.0f || a[2] != 0.0f) {
+                for (int j = 0; j < 3; j++) {
+                    SVertex& v = kept.Add();
+                    v = pCorner[j];
+                    v.r = 1.0f;
+                    v.g = 0.85f;
+                    v.b = 0.7f;
+                    v.a = a[j];
+                }
+            }
+            pCorner += 3;
+        }
+        const bool bAny = pCorner != m_Corners.Data() + m_vGroupStart[g];
+        kept.Draw(GL_TRIANGLES, CVertexBatch::COLOR | CVertexBatch::TEX0, 0, kept.Size(), bAny ? &last : nullptr);
     }
     glPopAttrib();
 }
@@ -228,11 +280,14 @@ void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
 
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (bTextured) BindGroupTexture(GroupTexture(g));
-        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
+        ColourGroup(g, [&](const ms3d_triangle_t& t, int j, SVertex& v) {
             const float c = ShadedFactor(Dot(t.vertexNormals[j], L));
-            glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
-            glTexCoord2f(t.s[j], t.t[j]);
+            v.r = c * K[0];
+            v.g = c * K[1];
+            v.b = c * K[2];
+            v.a = K[3];
         });
+        DrawGroup(g, CVertexBatch::COLOR | CVertexBatch::TEX0);
     }
     glPopAttrib();
 }

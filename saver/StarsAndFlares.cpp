@@ -10,6 +10,7 @@
 #include "Misc.h"
 #include "Passes.h"
 #include "Screensaver.h"
+#include "VertexBatch.h"
 
 // Drawn in this order; colours are tints of which only red, green and blue count.
 const SFlare FlareArray[14] = {
@@ -39,6 +40,49 @@ D3DVIEWPORT9 CurrentViewport() {
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
     return D3DVIEWPORT9{(uint32_t)vp[0], (uint32_t)vp[1], (uint32_t)vp[2], (uint32_t)vp[3], 0.0f, 1.0f};
+}
+
+// A column-major OpenGL matrix, in double for the outside test below.
+struct SClipMatrix {
+    double m[16];
+};
+
+SClipMatrix CurrentClipMatrix() {
+    float p[16], v[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, v);
+    SClipMatrix c;
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += (double)p[k * 4 + row] * (double)v[col * 4 + k];
+            c.m[col * 4 + row] = sum;
+        }
+    return c;
+}
+
+// True when every corner lies beyond one and the same side of the view volume: the quad then
+// covers no pixel. The margin (a thousandth of w, far more than the driver's rounding in
+// single precision) keeps any quad that could touch the picture.
+bool OutsideView(const SClipMatrix& c, const D3DXVECTOR3* pCorners, int n) {
+    unsigned int outside = 0x3F;
+    for (int k = 0; k < n && outside; ++k) {
+        const double x = pCorners[k].x, y = pCorners[k].y, z = pCorners[k].z;
+        const double cx = c.m[0] * x + c.m[4] * y + c.m[8] * z + c.m[12];
+        const double cy = c.m[1] * x + c.m[5] * y + c.m[9] * z + c.m[13];
+        const double cz = c.m[2] * x + c.m[6] * y + c.m[10] * z + c.m[14];
+        const double cw = c.m[3] * x + c.m[7] * y + c.m[11] * z + c.m[15];
+        const double e = 1e-3 * std::fabs(cw) + 1e-6;
+        unsigned int bits = 0;
+        if (cx > cw + e) bits |= 1;
+        if (cx < -cw - e) bits |= 2;
+        if (cy > cw + e) bits |= 4;
+        if (cy < -cw - e) bits |= 8;
+        if (cz > cw + e) bits |= 16;
+        if (cz < -cw - e) bits |= 32;
+        outside &= bits;
+    }
+    return outside != 0;
 }
 
 }  // namespace
@@ -149,23 +193,39 @@ int CDeviceObjects::RenderStars() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
     glBindTexture(GL_TEXTURE_2D, m_nStarsTexture);
 
-    glBegin(GL_QUADS);
+    // Most stars lie outside the view at any moment: only those that can show are sent.
+    const SClipMatrix clip = CurrentClipMatrix();
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
+    SVertex last{};
     for (int i = 0; i < NUM_STARS; ++i) {
         const D3DXVECTOR3& p = pStars[i].vPos;
         const float d = pStars[i].fSize;
+        const D3DXVECTOR3 aCorner[4] = {p + vRight * d, p + vUp * d, p - vRight * d, p - vUp * d};
         float s0, t0;
         StarQuadrant(d, &s0, &t0);
-        glColor4f(pStars[i].vColor.x, pStars[i].vColor.y, pStars[i].vColor.z, d);
-        const D3DXVECTOR3 aCorner[4] = {p + vRight * d, p + vUp * d, p - vRight * d, p - vUp * d};
         const float aS1[4] = {0.0f, 0.5f, 0.5f, 0.0f}, aT1[4] = {0.0f, 0.0f, 0.5f, 0.5f};
         const float aS0[4] = {s0, s0 + 0.5f, s0 + 0.5f, s0}, aT0[4] = {t0, t0, t0 + 0.5f, t0 + 0.5f};
+        const bool bShown = !OutsideView(clip, aCorner, 4);
         for (int k = 0; k < 4; ++k) {
-            glMultiTexCoord2f(GL_TEXTURE1, aS1[k], aT1[k]);
-            glMultiTexCoord2f(GL_TEXTURE0, aS0[k], aT0[k]);
-            glVertex3f(aCorner[k].x, aCorner[k].y, aCorner[k].z);
+            if (!bShown && !(i == NUM_STARS - 1 && k == 3)) continue;
+            SVertex v;
+            v.x = aCorner[k].x;
+            v.y = aCorner[k].y;
+            v.z = aCorner[k].z;
+            v.s0 = aS0[k];
+            v.t0 = aT0[k];
+            v.s1 = aS1[k];
+            v.t1 = aT1[k];
+            v.r = pStars[i].vColor.x;
+            v.g = pStars[i].vColor.y;
+            v.b = pStars[i].vColor.z;
+            v.a = d;
+            if (bShown) batch.Add() = v;
+            last = v;
         }
     }
-    glEnd();
+    batch.Draw(GL_QUADS, CVertexBatch::COLOR | CVertexBatch::TEX0 | CVertexBatch::TEX1, 0, batch.Size(), &last);
 
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
@@ -197,15 +257,15 @@ int CDeviceObjects::RenderSun(float, const D3DXVECTOR3& vPos) {
     const float aS[4] = {0.001f, 0.001f, 0.999f, 0.999f}, aT[4] = {0.001f, 0.999f, 0.001f, 0.999f};
 
     glColor4f(0.6862745f, 0.6862745f, 0.6862745f, 1.0f);
-    glBegin(GL_TRIANGLE_STRIP);
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
     for (int k = 0; k < 4; ++k) {
         D3DXVECTOR3 p;
         D3DXVec3TransformCoord(&p, &aCorner[k], &matBoard);
         p += vPos;
-        glTexCoord2f(aS[k], aT[k]);
-        glVertex3f(p.x, p.y, p.z);
+        batch.Add(p.x, p.y, p.z, aS[k], aT[k]);
     }
-    glEnd();
+    batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
     glDepthMask(GL_TRUE);
     glPopAttrib();
     return 1;
@@ -268,6 +328,12 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
         const unsigned int g = (unsigned int)((float)((flare.dwColor >> 8) & 0xFF) * f);
         const unsigned int b = (unsigned int)((float)(flare.dwColor & 0xFF) * f);
         const unsigned int dwColor = 0xFF000000u | (r << 16) | (g << 8) | b;
+        if (r == 0 && g == 0 && b == 0) {
+            // Black added to the picture: the same colour and coordinates left current, no quad.
+            GLColorARGB(dwColor);
+            glTexCoord2f(1.0f, 1.0f);
+            continue;
+        }
         DrawQuad2D(cx - hw, cy - hh, cx + hw, cy + hh, 0.0f, 0.0f, 1.0f, 1.0f, dwColor,
                    FlareAngle(flare, fSpin, dx, dy), fAspect);
     }
