@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VertexBatch.h"
+#include "ViewVolume.h"
 #include "d3dx.h"
 #include "msModel.h"
 
@@ -50,10 +51,13 @@ private:
     // Every group's triangle corners in drawing order with their positions and texture
     // coordinates (the same on both units); each pass writes its colours into them.
     void BuildCorners();
-    template <typename Colour>
-    void ColourGroup(int nGroup, Colour colour);
-    void DrawGroup(int nGroup, unsigned attributes);
+    // Marks the triangles that can show under the current matrices and face culling.
+    void FindShownTriangles();
+    template <typename Colour, typename Keep>
+    void DrawShown(int nGroup, unsigned attributes, Colour colour, Keep keep);
 
     CVertexBatch m_Corners;
     std::vector<size_t> m_vGroupStart;  // group g's corners are [start[g], start[g + 1])
+    std::vector<SClipVertex> m_vClip;   // each model vertex in clip coordinates, this pass
+    std::vector<unsigned char> m_vShown;  // per model triangle, this pass
 };

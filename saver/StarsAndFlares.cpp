@@ -11,6 +11,7 @@
 #include "Passes.h"
 #include "Screensaver.h"
 #include "VertexBatch.h"
+#include "ViewVolume.h"
 
 // Drawn in this order; colours are tints of which only red, green and blue count.
 const SFlare FlareArray[14] = {
@@ -40,49 +41,6 @@ D3DVIEWPORT9 CurrentViewport() {
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
     return D3DVIEWPORT9{(uint32_t)vp[0], (uint32_t)vp[1], (uint32_t)vp[2], (uint32_t)vp[3], 0.0f, 1.0f};
-}
-
-// A column-major OpenGL matrix, in double for the outside test below.
-struct SClipMatrix {
-    double m[16];
-};
-
-SClipMatrix CurrentClipMatrix() {
-    float p[16], v[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, p);
-    glGetFloatv(GL_MODELVIEW_MATRIX, v);
-    SClipMatrix c;
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += (double)p[k * 4 + row] * (double)v[col * 4 + k];
-            c.m[col * 4 + row] = sum;
-        }
-    return c;
-}
-
-// True when every corner lies beyond one and the same side of the view volume: the quad then
-// covers no pixel. The margin (a thousandth of w, far more than the driver's rounding in
-// single precision) keeps any quad that could touch the picture.
-bool OutsideView(const SClipMatrix& c, const D3DXVECTOR3* pCorners, int n) {
-    unsigned int outside = 0x3F;
-    for (int k = 0; k < n && outside; ++k) {
-        const double x = pCorners[k].x, y = pCorners[k].y, z = pCorners[k].z;
-        const double cx = c.m[0] * x + c.m[4] * y + c.m[8] * z + c.m[12];
-        const double cy = c.m[1] * x + c.m[5] * y + c.m[9] * z + c.m[13];
-        const double cz = c.m[2] * x + c.m[6] * y + c.m[10] * z + c.m[14];
-        const double cw = c.m[3] * x + c.m[7] * y + c.m[11] * z + c.m[15];
-        const double e = 1e-3 * std::fabs(cw) + 1e-6;
-        unsigned int bits = 0;
-        if (cx > cw + e) bits |= 1;
-        if (cx < -cw - e) bits |= 2;
-        if (cy > cw + e) bits |= 4;
-        if (cy < -cw - e) bits |= 8;
-        if (cz > cw + e) bits |= 16;
-        if (cz < -cw - e) bits |= 32;
-        outside &= bits;
-    }
-    return outside != 0;
 }
 
 }  // namespace
@@ -194,7 +152,8 @@ int CDeviceObjects::RenderStars() {
     glBindTexture(GL_TEXTURE_2D, m_nStarsTexture);
 
     // Most stars lie outside the view at any moment: only those that can show are sent.
-    const SClipMatrix clip = CurrentClipMatrix();
+    CViewVolume view;
+    view.Capture();
     CVertexBatch& batch = CVertexBatch::Scratch();
     batch.Clear();
     SVertex last{};
@@ -206,7 +165,9 @@ int CDeviceObjects::RenderStars() {
         StarQuadrant(d, &s0, &t0);
         const float aS1[4] = {0.0f, 0.5f, 0.5f, 0.0f}, aT1[4] = {0.0f, 0.0f, 0.5f, 0.5f};
         const float aS0[4] = {s0, s0 + 0.5f, s0 + 0.5f, s0}, aT0[4] = {t0, t0, t0 + 0.5f, t0 + 0.5f};
-        const bool bShown = !OutsideView(clip, aCorner, 4);
+        SClipVertex aClip[4];
+        for (int k = 0; k < 4; ++k) aClip[k] = view.Transform(aCorner[k].x, aCorner[k].y, aCorner[k].z);
+        const bool bShown = !CViewVolume::AllOutside(aClip, 4);
         for (int k = 0; k < 4; ++k) {
             if (!bShown && !(i == NUM_STARS - 1 && k == 3)) continue;
             SVertex v;
