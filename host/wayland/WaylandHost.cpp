@@ -67,7 +67,11 @@ struct SOutput {
 
 class CWaylandHost {
 public:
-    explicit CWaylandHost(const SWaylandHostOptions& options) : m_Options(options) {}
+    explicit CWaylandHost(const SWaylandHostOptions& options) : m_Options(options) {
+        sigemptyset(&m_Signals);
+        sigaddset(&m_Signals, SIGTERM);
+        sigaddset(&m_Signals, SIGINT);
+    }
     ~CWaylandHost();
     int Run();
 
@@ -112,6 +116,7 @@ private:
     bool m_bFailed = false;
     double m_dRebuildAt = 0.0;
     double m_dFpsSince = 0.0;
+    sigset_t m_Signals;  // SIGTERM and SIGINT, blocked but for the wait
 };
 
 // ---- listeners -------------------------------------------------------------------------------
@@ -501,8 +506,13 @@ bool CWaylandHost::Pump(double until) {
     pollfd pfd = {wl_display_get_fd(m_pDisplay), POLLIN, 0};
     sigset_t open;
     sigemptyset(&open);
-    // The signals are blocked everywhere else, so one that comes just before the wait still ends it.
+    // The signals are blocked everywhere else, so one that comes just before the wait still ends
+    // it. ppoll runs the handler only when it is interrupted; a wait that does not sleep (events
+    // ready, or a loop running late) leaves the signal pending, so it is taken here too.
     const int ready = ppoll(&pfd, 1, &ts, &open);
+    const timespec zero = {0, 0};
+    const int pending = sigtimedwait(&m_Signals, nullptr, &zero);
+    if (pending > 0) g_nSignal = pending;
     if (ready > 0 && (pfd.revents & POLLIN)) {
         if (wl_display_read_events(m_pDisplay) < 0) return false;
     } else {

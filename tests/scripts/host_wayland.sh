@@ -23,12 +23,14 @@ home=$tmp/home
 mkdir -p "$home/run" "$home/config" "$home/shots"
 chmod 700 "$home/run"
 chown -R "$user:" "$home"
+# llvmpipe gets two threads (not one per core): beside the other tests, more only contend.
 # The command prefix as an array: a backgrounded simple command is the program itself, so $! is
 # its pid (a backgrounded function would be a subshell, and a signal would end only that).
 user_cmd() {
   U=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config"
-    WAYLAND_DISPLAY="${wl:-}" PULSE_SERVER="unix:$home/run/pulse.sock" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
+    WAYLAND_DISPLAY="${wl:-}" PULSE_SERVER="unix:$home/run/pulse.sock" ASAN_OPTIONS="${ASAN_OPTIONS:-}"
+    LP_NUM_THREADS="${LP_NUM_THREADS:-2}")
 }
 as_user() { user_cmd; "${U[@]}" "$@"; }
 # The program and its pack, and the input helper, where that user can read them whatever the
