@@ -51,25 +51,40 @@ bool ReadPictureFile(const std::string& path, std::vector<unsigned char>* bytes)
     return ok;
 }
 
-// RGB over black: the photo is drawn blended by its frame's alpha alone.
-SMiscImage ToRgb(const SMiscImage& src) {
-    if (src.channels == 3) return src;
-    SMiscImage rgb;
-    rgb.width = src.width;
-    rgb.height = src.height;
-    rgb.channels = 3;
-    rgb.pixels.resize((size_t)src.width * src.height * 3);
-    const size_t n = (size_t)src.width * src.height;
+// The w x h rectangle at (x, y) of src as RGB over black (the photo is drawn blended by its
+// frame's alpha alone), each texel the average of an f x f block: a 12-megapixel picture is
+// brought near the texture's size in one pass, so the filter after it has little left to do.
+SMiscImage ReducedRgb(const SMiscImage& src, int x, int y, int w, int h, int f) {
+    SMiscImage out;
+    out.width = std::max(1, w / f);
+    out.height = std::max(1, h / f);
+    out.channels = 3;
+    out.pixels.resize((size_t)out.width * out.height * 3);
     const int c = src.channels;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char* p = &src.pixels[i * c];
-        const unsigned a = (c == 2 || c == 4) ? p[c - 1] : 255u;
-        for (int k = 0; k < 3; ++k) {
-            const unsigned v = c >= 3 ? p[k] : p[0];
-            rgb.pixels[i * 3 + k] = (unsigned char)((v * a + 127) / 255);
+    const bool alpha = c == 2 || c == 4;
+    std::vector<unsigned> sums((size_t)out.width * 4);
+    for (int oy = 0; oy < out.height; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int dy = 0; dy < f; ++dy) {
+            const int sy = std::min(y + oy * f + dy, src.height - 1);
+            const unsigned char* row = &src.pixels[((size_t)sy * src.width + x) * c];
+            for (int ox = 0; ox < out.width; ++ox) {
+                unsigned* sum = &sums[(size_t)ox * 4];
+                for (int dx = 0; dx < f; ++dx) {
+                    const unsigned char* p = row + (size_t)std::min(ox * f + dx, src.width - 1 - x) * c;
+                    const unsigned a = alpha ? p[c - 1] : 255u;
+                    sum[0] += p[0] * a;
+                    sum[1] += (c >= 3 ? p[1] : p[0]) * a;
+                    sum[2] += (c >= 3 ? p[2] : p[0]) * a;
+                }
+            }
         }
+        const unsigned n = (unsigned)(f * f) * 255u;
+        unsigned char* o = &out.pixels[(size_t)oy * out.width * 3];
+        for (int ox = 0; ox < out.width; ++ox)
+            for (int k = 0; k < 3; ++k) o[ox * 3 + k] = (unsigned char)((sums[(size_t)ox * 4 + k] + n / 2) / n);
     }
-    return rgb;
+    return out;
 }
 
 }  // namespace
@@ -91,9 +106,10 @@ std::vector<std::string> CPhotoFolder::Scan(const std::string& folder) {
 }
 
 bool CPhotoFolder::Frame(const SMiscImage& picture, SMiscImage* framed) {
-    if (picture.width < 1 || picture.height < 1 || picture.channels < 1 || picture.channels > 4) return false;
-    const SMiscImage src = ToRgb(picture);
-    const double W = src.width, H = src.height, aspect = 1.0 / WINDOW_HEIGHT;
+    if (picture.width < 1 || picture.height < 1 || picture.channels < 1 || picture.channels > 4 ||
+        picture.pixels.size() < (size_t)picture.width * picture.height * picture.channels)
+        return false;
+    const double W = picture.width, H = picture.height, aspect = 1.0 / WINDOW_HEIGHT;
     // The largest centred rectangle of the window's shape.
     const double cw = W / H > aspect ? H * aspect : W;
     const double ch = cw / aspect;
@@ -102,12 +118,16 @@ bool CPhotoFolder::Frame(const SMiscImage& picture, SMiscImage* framed) {
     const double top = (H - ch) * 0.5 - WINDOW_TOP * cw;
     const double y0 = std::max(0.0, top), y1 = std::min(H, top + cw);
     const int r0 = (int)std::lround((y0 - top) / cw * SIDE);
-    const int r1 = std::max(r0 + 1, (int)std::lround((y1 - top) / cw * SIDE));
-    const int sx = (int)std::lround(cx), sw = std::max(1, std::min(src.width - sx, (int)std::lround(cw)));
-    const int sy = (int)std::lround(y0), sh = std::max(1, std::min(src.height - sy, (int)std::lround(y1 - y0)));
+    const int r1 = std::min(SIDE, std::max(r0 + 1, (int)std::lround((y1 - top) / cw * SIDE)));
+    const int sx = (int)std::lround(cx), sw = std::max(1, std::min(picture.width - sx, (int)std::lround(cw)));
+    const int sy = (int)std::lround(y0), sh = std::max(1, std::min(picture.height - sy, (int)std::lround(y1 - y0)));
 
+    // Averaged by the largest power of two that keeps at least the texture's width.
+    int f = 1;
+    while (sw / (2 * f) >= SIDE) f *= 2;
+    const SMiscImage reduced = ReducedRgb(picture, sx, sy, sw, sh, f);
     SMiscImage band;
-    if (!MiscResizeImage(src, sx, sy, sw, sh, SIDE, std::min(r1, SIDE) - r0, &band)) return false;
+    if (!MiscResizeImage(reduced, 0, 0, reduced.width, reduced.height, SIDE, r1 - r0, &band)) return false;
     framed->width = SIDE;
     framed->height = SIDE;
     framed->channels = 3;
