@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -89,6 +90,70 @@ SMiscImage ReducedRgb(const SMiscImage& src, int x, int y, int w, int h, int f) 
 
 }  // namespace
 
+int CPhotoFolder::JpegOrientation(const unsigned char* p, size_t n) {
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return 1;
+    size_t at = 2;
+    // The segments before the image data; the orientation is tag 0x0112 of the first IFD.
+    while (at + 4 <= n && p[at] == 0xFF) {
+        const unsigned marker = p[at + 1];
+        if (marker == 0xDA || marker == 0xD9) break;
+        const size_t length = (size_t)p[at + 2] << 8 | p[at + 3];
+        if (length < 2 || at + 2 + length > n) break;
+        const unsigned char* seg = p + at + 4;
+        const size_t size = length - 2;
+        if (marker == 0xE1 && size >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+            const unsigned char* tiff = seg + 6;
+            const size_t tn = size - 6;
+            const bool le = tiff[0] == 'I' && tiff[1] == 'I';
+            if (!le && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+            auto u16 = [&](size_t o) { return o + 2 > tn ? 0u : le ? tiff[o] | tiff[o + 1] << 8 : tiff[o] << 8 | tiff[o + 1]; };
+            auto u32 = [&](size_t o) {
+                return o + 4 > tn ? 0u : le ? (uint32_t)u16(o) | (uint32_t)u16(o + 2) << 16
+                                           : (uint32_t)u16(o) << 16 | (uint32_t)u16(o + 2);
+            };
+            const size_t ifd = u32(4);
+            const unsigned count = u16(ifd);
+            for (unsigned i = 0; i < count; ++i) {
+                const size_t e = ifd + 2 + 12 * (size_t)i;
+                if (e + 12 > tn) break;
+                if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+                    const unsigned o = u16(e + 8);
+                    return o >= 1 && o <= 8 ? (int)o : 1;
+                }
+            }
+            return 1;
+        }
+        at += 2 + length;
+    }
+    return 1;
+}
+
+SMiscImage CPhotoFolder::Oriented(const SMiscImage& src, int orientation) {
+    if (orientation < 2 || orientation > 8) return src;
+    const bool swap = orientation >= 5;
+    SMiscImage out;
+    out.width = swap ? src.height : src.width;
+    out.height = swap ? src.width : src.height;
+    out.channels = src.channels;
+    out.pixels.resize(src.pixels.size());
+    const int W = src.width, H = src.height, c = src.channels;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = W - 1 - x; break;
+                case 3: sx = W - 1 - x; sy = H - 1 - y; break;
+                case 4: sy = H - 1 - y; break;
+                case 5: sx = y; sy = x; break;
+                case 6: sx = y; sy = H - 1 - x; break;
+                case 7: sx = W - 1 - y; sy = H - 1 - x; break;
+                case 8: sx = W - 1 - y; sy = x; break;
+            }
+            std::memcpy(&out.pixels[((size_t)y * out.width + x) * c], &src.pixels[((size_t)sy * W + sx) * c], (size_t)c);
+        }
+    return out;
+}
+
 std::vector<std::string> CPhotoFolder::Scan(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
@@ -146,7 +211,10 @@ bool CPhotoFolder::Load(const std::string& path, SMiscImage* framed) {
     if (!ReadPictureFile(path, &bytes) || bytes.size() > (size_t)0x7fffffff) return false;
     SMiscImage picture;
     if (!MiscDecodeImage(bytes.data(), (int)bytes.size(), &picture, MAX_PIXELS)) return false;
+    // A camera held upright stores its picture on its side and says so in the Exif data.
+    const int orientation = JpegOrientation(bytes.data(), bytes.size());
     bytes = std::vector<unsigned char>();
+    if (orientation != 1) picture = Oriented(picture, orientation);
     return Frame(picture, framed);
 }
 

@@ -29,7 +29,12 @@ public:
     // The picture scaled and centre-cropped so that the frame's window shows it unsqueezed: the
     // window is 1 / 0.78 times as wide as it is high.
     static bool Frame(const SMiscImage& picture, SMiscImage* framed);
-    // A file read, decoded and framed; false for a file that is not a picture we can show.
+    // The Exif orientation of a JPEG (1 to 8, 1 when none is given): how the stored rows are to be
+    // turned for the picture to stand as it was taken.
+    static int JpegOrientation(const unsigned char* bytes, size_t size);
+    static SMiscImage Oriented(const SMiscImage& picture, int orientation);
+    // A file read, decoded, turned upright and framed; false for a file that is not a picture we
+    // can show.
     static bool Load(const std::string& path, SMiscImage* framed);
 
     explicit CPhotoFolder(std::vector<std::string> files);
