@@ -218,75 +218,86 @@ bool CPhotoFolder::Load(const std::string& path, SMiscImage* framed) {
     return Frame(picture, framed);
 }
 
-CPhotoFolder::CPhotoFolder(std::vector<std::string> files) : m_vFiles(std::move(files)) {
-    m_Thread = std::thread(&CPhotoFolder::Run, this);
+CPhotoFolder::CPhotoFolder(std::vector<std::string> files) : m_pState(std::make_shared<SState>()) {
+    m_pState->m_vFiles = std::move(files);
+    m_Thread = std::thread(&CPhotoFolder::Run, m_pState);
 }
 
 CPhotoFolder::~CPhotoFolder() {
+    bool busy;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_bStop = true;
-        m_Queue.clear();
+        std::lock_guard<std::mutex> lock(m_pState->m_Mutex);
+        m_pState->m_bStop = true;
+        m_pState->m_Queue.clear();
+        busy = m_pState->m_nBusy >= 0;
     }
-    m_Work.notify_all();
-    m_Thread.join();
+    m_pState->m_Work.notify_all();
+    // An idle worker ends at once; a busy one finishes its picture on its own and drops it.
+    if (busy)
+        m_Thread.detach();
+    else
+        m_Thread.join();
 }
 
 void CPhotoFolder::Want(const std::vector<int>& indices) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Queue.clear();
+    SState& s = *m_pState;
+    std::lock_guard<std::mutex> lock(s.m_Mutex);
+    s.m_Queue.clear();
     for (int i : indices) {
-        if (i < 0 || i >= Count() || i == m_nBusy || m_Ready.count(i) || m_Failed.count(i)) continue;
-        if (std::find(m_Queue.begin(), m_Queue.end(), i) == m_Queue.end()) m_Queue.push_back(i);
+        if (i < 0 || i >= Count() || i == s.m_nBusy || s.m_Ready.count(i) || s.m_Failed.count(i)) continue;
+        if (std::find(s.m_Queue.begin(), s.m_Queue.end(), i) == s.m_Queue.end()) s.m_Queue.push_back(i);
     }
     // Framed pictures no longer wanted are dropped, so only a few are ever held.
-    for (auto it = m_Ready.begin(); it != m_Ready.end();)
-        it = std::find(indices.begin(), indices.end(), it->first) == indices.end() ? m_Ready.erase(it) : ++it;
-    m_Work.notify_one();
+    for (auto it = s.m_Ready.begin(); it != s.m_Ready.end();)
+        it = std::find(indices.begin(), indices.end(), it->first) == indices.end() ? s.m_Ready.erase(it) : ++it;
+    s.m_Work.notify_one();
 }
 
 CPhotoFolder::EResult CPhotoFolder::Take(int index, SMiscImage* framed) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Failed.count(index)) return FAILED;
-    auto it = m_Ready.find(index);
-    if (it == m_Ready.end()) return PENDING;
+    SState& s = *m_pState;
+    std::lock_guard<std::mutex> lock(s.m_Mutex);
+    if (s.m_Failed.count(index)) return FAILED;
+    auto it = s.m_Ready.find(index);
+    if (it == s.m_Ready.end()) return PENDING;
     *framed = std::move(it->second);
-    m_Ready.erase(it);
+    s.m_Ready.erase(it);
     return READY;
 }
 
 CPhotoFolder::EResult CPhotoFolder::Wait(int index, SMiscImage* framed) {
+    SState& s = *m_pState;
     if (index < 0 || index >= Count()) return FAILED;
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    if (!m_Ready.count(index) && !m_Failed.count(index) && m_nBusy != index) {
-        m_Queue.erase(std::remove(m_Queue.begin(), m_Queue.end(), index), m_Queue.end());
-        m_Queue.push_front(index);
-        m_Work.notify_one();
+    std::unique_lock<std::mutex> lock(s.m_Mutex);
+    if (!s.m_Ready.count(index) && !s.m_Failed.count(index) && s.m_nBusy != index) {
+        s.m_Queue.erase(std::remove(s.m_Queue.begin(), s.m_Queue.end(), index), s.m_Queue.end());
+        s.m_Queue.push_front(index);
+        s.m_Work.notify_one();
     }
-    m_Done.wait(lock, [&] { return m_Ready.count(index) || m_Failed.count(index); });
-    if (m_Failed.count(index)) return FAILED;
-    *framed = std::move(m_Ready[index]);
-    m_Ready.erase(index);
+    s.m_Done.wait(lock, [&] { return s.m_Ready.count(index) || s.m_Failed.count(index); });
+    if (s.m_Failed.count(index)) return FAILED;
+    *framed = std::move(s.m_Ready[index]);
+    s.m_Ready.erase(index);
     return READY;
 }
 
-void CPhotoFolder::Run() {
-    std::unique_lock<std::mutex> lock(m_Mutex);
+void CPhotoFolder::Run(std::shared_ptr<SState> state) {
+    SState& s = *state;
+    std::unique_lock<std::mutex> lock(s.m_Mutex);
     for (;;) {
-        m_Work.wait(lock, [&] { return m_bStop || !m_Queue.empty(); });
-        if (m_bStop) return;
-        const int index = m_Queue.front();
-        m_Queue.pop_front();
-        m_nBusy = index;
+        s.m_Work.wait(lock, [&] { return s.m_bStop || !s.m_Queue.empty(); });
+        if (s.m_bStop) return;
+        const int index = s.m_Queue.front();
+        s.m_Queue.pop_front();
+        s.m_nBusy = index;
         lock.unlock();
         SMiscImage framed;
-        const bool ok = Load(m_vFiles[(size_t)index], &framed);
+        const bool ok = Load(s.m_vFiles[(size_t)index], &framed);
         lock.lock();
-        m_nBusy = -1;
+        s.m_nBusy = -1;
         if (ok)
-            m_Ready[index] = std::move(framed);
+            s.m_Ready[index] = std::move(framed);
         else
-            m_Failed.insert(index);
-        m_Done.notify_all();
+            s.m_Failed.insert(index);
+        s.m_Done.notify_all();
     }
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -42,7 +43,7 @@ public:
     CPhotoFolder(const CPhotoFolder&) = delete;
     CPhotoFolder& operator=(const CPhotoFolder&) = delete;
 
-    int Count() const { return (int)m_vFiles.size(); }
+    int Count() const { return (int)m_pState->m_vFiles.size(); }
     // The pictures needed soon, the most urgent first; pending work for others is dropped.
     void Want(const std::vector<int>& indices);
     enum EResult { PENDING, READY, FAILED };
@@ -52,16 +53,21 @@ public:
     EResult Wait(int index, SMiscImage* framed);
 
 private:
-    void Run();
+    // Shared with the worker, which may outlive the folder by the picture it is making: a stop
+    // never waits for a decode, so the saver still ends at once when it is told to.
+    struct SState {
+        std::vector<std::string> m_vFiles;
+        std::mutex m_Mutex;
+        std::condition_variable m_Work;
+        std::condition_variable m_Done;
+        std::deque<int> m_Queue;
+        std::map<int, SMiscImage> m_Ready;
+        std::set<int> m_Failed;
+        int m_nBusy = -1;
+        bool m_bStop = false;
+    };
+    static void Run(std::shared_ptr<SState> state);
 
-    std::vector<std::string> m_vFiles;
-    std::mutex m_Mutex;
-    std::condition_variable m_Work;
-    std::condition_variable m_Done;
-    std::deque<int> m_Queue;
-    std::map<int, SMiscImage> m_Ready;
-    std::set<int> m_Failed;
-    int m_nBusy = -1;
-    bool m_bStop = false;
+    std::shared_ptr<SState> m_pState;
     std::thread m_Thread;
 };
