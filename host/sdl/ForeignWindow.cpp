@@ -3,6 +3,7 @@
 #include "host/sdl/ForeignWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cctype>
 #include <cerrno>
@@ -103,6 +104,7 @@ bool CForeignWindow::Poll(int* pWidth, int* pHeight) {
         } else if (ev.type == ConfigureNotify && ev.xconfigure.window == (Window)m_nId) {
             m_nWidth = ev.xconfigure.width;
             m_nHeight = ev.xconfigure.height;
+            ++m_nConfigures;
         }
     }
     // About once a second at 30 Hz: a notice can be lost if the window died before we selected.
@@ -111,5 +113,42 @@ bool CForeignWindow::Poll(int* pWidth, int* pHeight) {
     if (m_bGone) return false;
     *pWidth = m_nWidth;
     *pHeight = m_nHeight;
+    return true;
+}
+
+bool CForeignWindow::QueryDesktop(SDesktopRect* pWindow, std::vector<SDesktopMonitor>* pMonitors) {
+    Display* dpy = (Display*)m_pDisplay;
+    if (!dpy || m_bGone) return false;
+    const Window root = DefaultRootWindow(dpy);
+    int w = 0, h = 0;
+    if (!QuerySize(dpy, (Window)m_nId, &w, &h)) {
+        m_bGone = true;
+        return false;
+    }
+    int x = 0, y = 0;
+    Window child = 0;
+    g_nLastError = 0;
+    if (!XTranslateCoordinates(dpy, (Window)m_nId, root, 0, 0, &x, &y, &child)) return false;
+    XSync(dpy, False);
+    if (g_nLastError) return false;
+    *pWindow = SDesktopRect{x, y, w, h};
+
+    pMonitors->clear();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(dpy, &eventBase, &errorBase) && XRRQueryVersion(dpy, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(dpy, root, True, &count);
+        for (int i = 0; monitors && i < count; ++i)
+            pMonitors->push_back(SDesktopMonitor{
+                {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height},
+                monitors[i].primary != 0});
+        if (monitors) XRRFreeMonitors(monitors);
+    }
+    if (pMonitors->empty()) {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(dpy, root, &attrs))
+            pMonitors->push_back(SDesktopMonitor{{0, 0, attrs.width, attrs.height}, true});
+    }
     return true;
 }

@@ -1,8 +1,12 @@
 // ForeignWindow.h - an X11 window another program owns (a screen locker's, or the root): its
-// size, and whether it still exists, watched on a connection of our own.
+// size, its place among the monitors, and whether it still exists, watched on a connection of
+// our own.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "host/DesktopPlacement.h"
 
 class CForeignWindow {
 public:
@@ -23,6 +27,12 @@ public:
     bool Exists();
     // Reads pending notices. False once the window is gone; otherwise its current size.
     bool Poll(int* pWidth, int* pHeight);
+    // How many times Poll saw the window move or change shape: a change means its place is to be
+    // asked again.
+    unsigned int Configures() const { return m_nConfigures; }
+    // The window's rectangle in root coordinates and the monitors XRandR lists (without XRandR
+    // monitors, the root window as the one monitor). False once the window is gone.
+    bool QueryDesktop(SDesktopRect* pWindow, std::vector<SDesktopMonitor>* pMonitors);
 
     // Keeps X errors about a vanished window (SDL's swaps, our queries) from ending the process;
     // the loop notices the loss through Poll instead.
@@ -35,4 +45,5 @@ private:
     int m_nHeight = 0;
     bool m_bGone = false;
     unsigned int m_nPolls = 0;
+    unsigned int m_nConfigures = 0;
 };
