@@ -20,6 +20,29 @@ int LenientHandler(Display*, XErrorEvent* event) {
     return 0;
 }
 
+// A child of `parent` with the screen's default visual, covering it; 0 when the parent has that
+// visual already (or the child cannot be made: then the parent is drawn into as it is).
+Window MakeDefaultVisualChild(Display* dpy, Window parent, int w, int h) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, parent, &attrs)) return 0;
+    const int screen = XScreenNumberOfScreen(attrs.screen);
+    Visual* visual = DefaultVisual(dpy, screen);
+    if (attrs.visual == visual) return 0;
+    XSetWindowAttributes set = {};
+    // A window of another depth than its parent's needs its own colormap and border pixel.
+    set.colormap = XCreateColormap(dpy, RootWindow(dpy, screen), visual, AllocNone);
+    set.border_pixel = 0;
+    set.background_pixel = BlackPixel(dpy, screen);
+    g_nLastError = 0;
+    const Window child = XCreateWindow(dpy, parent, 0, 0, w > 0 ? w : 1, h > 0 ? h : 1, 0,
+                                       DefaultDepth(dpy, screen), InputOutput, visual,
+                                       CWColormap | CWBorderPixel | CWBackPixel, &set);
+    XMapWindow(dpy, child);
+    XSync(dpy, False);
+    if (g_nLastError) return 0;
+    return child;
+}
+
 bool QuerySize(Display* dpy, Window w, int* pW, int* pH) {
     XSync(dpy, False);
     g_nLastError = 0;
@@ -82,6 +105,7 @@ bool CForeignWindow::Open(unsigned long id, std::string* pError) {
         }(m_nId);
         return false;
     }
+    m_nChild = MakeDefaultVisualChild(dpy, (Window)m_nId, m_nWidth, m_nHeight);
     return true;
 }
 
@@ -105,12 +129,15 @@ bool CForeignWindow::Poll(int* pWidth, int* pHeight) {
             m_nWidth = ev.xconfigure.width;
             m_nHeight = ev.xconfigure.height;
             ++m_nConfigures;
+            if (m_nChild && m_nWidth > 0 && m_nHeight > 0)
+                XResizeWindow(dpy, (Window)m_nChild, m_nWidth, m_nHeight);
         }
     }
     // About once a second at 30 Hz: a notice can be lost if the window died before we selected.
     if (!m_bGone && ++m_nPolls % 30 == 0 && !QuerySize(dpy, (Window)m_nId, &m_nWidth, &m_nHeight))
         m_bGone = true;
     if (m_bGone) return false;
+    if (m_nChild) XFlush(dpy);
     *pWidth = m_nWidth;
     *pHeight = m_nHeight;
     return true;

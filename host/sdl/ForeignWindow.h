@@ -22,6 +22,11 @@ public:
     // reason when there is no display or no such window.
     bool Open(unsigned long id, std::string* pError);
     unsigned long Id() const { return m_nId; }
+    // The window to draw into: the locker's own, or, when its visual is not the screen's default
+    // (xscreensaver gives a depth-32 window when it has no GL visual helper), a child of it with
+    // the default visual that covers it and follows its size; OpenGL cannot present into a
+    // window of another depth than its framebuffer's.
+    unsigned long DrawableId() const { return m_nChild ? m_nChild : m_nId; }
     // Asks the server now. A window that exists after another connection's round trip on it
     // existed during that round trip, so SDL's view of it is sound.
     bool Exists();
@@ -41,6 +46,7 @@ public:
 private:
     void* m_pDisplay = nullptr;
     unsigned long m_nId = 0;
+    unsigned long m_nChild = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
     bool m_bGone = false;

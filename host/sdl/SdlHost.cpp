@@ -103,9 +103,9 @@ bool CSdlHost::AddView(SDL_Window* window, double x, double y, int w, int h, int
 }
 
 SDL_Window* CSdlHost::AdoptForeignWindow() {
-    SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.Id());
+    SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.DrawableId());
     if (!window) {
-        fprintf(stderr, "halcyra: cannot use X window 0x%lx: %s\n", m_Foreign.Id(), SDL_GetError());
+        fprintf(stderr, "halcyra: cannot use X window 0x%lx: %s\n", m_Foreign.DrawableId(), SDL_GetError());
         return nullptr;
     }
     // A window destroyed while SDL read its attributes leaves SDL without a visual, and its

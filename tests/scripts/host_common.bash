@@ -30,6 +30,9 @@ if [ "${name}" != host_offscreen ]; then export ASAN_OPTIONS="${ASAN_OPTIONS:-}:
 unset XSCREENSAVER_WINDOW
 export XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$XDG_CONFIG_HOME"
+# The shared-scene record of a locker's window lives here, not in the machine's /tmp.
+export XDG_RUNTIME_DIR=$tmp/run
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 # Screenshots stay in the build tree for a person to look at.
 shots=$build/test-shots
 mkdir -p "$shots"
