@@ -299,7 +299,7 @@ bool CScreenSaver::Init(const SRenderInfo* pRenderInfo)
     const SAppConfig* pConfig = SAppConfig::GetInstance();
     if (!pConfig->m_bPreview && pRenderInfo->bMainScreen && pConfig->m_bEnableSounds) {
         AmbientSound.Init();
-        AmbientSound.SetVolume(pConfig->m_nSoundVolume / 100.0f);
+        AmbientSound.SetVolume(SAppConfig::Percent(pConfig->m_nSoundVolume) / 100.0f);
     }
     // A drawer that fails shows the error screen; the shell itself has started.
     m_pDrawer->Init(pRenderInfo);

@@ -1,5 +1,6 @@
-// PackReader.cpp - the media pack reader: one encrypted ZIP archive open for the process,
-// entries delivered whole by name as owned copies, and the empty result for every failure.
+// PackReader.cpp - the media pack reader: one ZIP archive open for the process (encrypted, or
+// zipped by hand without a password), entries delivered whole by name as owned copies, and the
+// empty result for every failure.
 #include "PackReader.h"
 
 #include <zip.h>
@@ -125,8 +126,12 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
         return nullptr;
     if (st.size > (zip_uint64_t)INT_MAX)
         return nullptr;
-    // Every entry is opened as encrypted: a plain entry in the pack is not one of ours.
-    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method != ZIP_EM_TRAD_PKWARE)
+    // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
+    // zipped by hand) is read as it is. Other ciphers are not ours.
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD))
+        return nullptr;
+    const bool bEncrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if (!bEncrypted && st.encryption_method != ZIP_EM_NONE)
         return nullptr;
     // Stored or deflated only, and a size its data can hold: a damaged directory must not make
     // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
@@ -144,7 +149,8 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     }
 
     std::unique_ptr<zip_file_t, FileCloser> file(
-        zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)index, 0, GetPassword()));
+        bEncrypted ? zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)index, 0, GetPassword())
+                   : zip_fopen_index(m_Zip, (zip_uint64_t)index, 0));
     if (!file)
         return nullptr;
 

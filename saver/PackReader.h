@@ -1,4 +1,4 @@
-// PackReader.h - the encrypted media pack: one open ZIP archive per process,
+// PackReader.h - the media pack (encrypted entries need the password, plain ones are read as they are): one open ZIP archive per process,
 // entries handed out whole by name as owned in-memory copies.
 #pragma once
 
