@@ -26,6 +26,7 @@ int mouseStartY = -1;
 int mouseMoveCount = 0;
 
 std::string g_sMediaPackPath;
+std::string g_sLastFailure;  // logged once, however many displays show it
 SRunOverrides g_Overrides;
 HalcyraScreenSaverView::SheetLoader g_SheetLoader;
 
@@ -158,8 +159,18 @@ void HalcyraScreenSaverView::startAnimation() {
     ApplyOverrides(SAppConfig::GetInstance());
     SAppConfig::GetInstance()->m_bPreview = isPreview();
     m_Saver.Init(&RenderInfo);
+    // Under a locker nobody reads this, so the screen says it too.
+    const std::string failure = failureLine();
+    if (!failure.empty() && failure != g_sLastFailure) g_pLogger(("halcyra: " + failure).c_str());
+    g_sLastFailure = failure;
     animateOneFrame();
     animateOneFrame();
+}
+
+std::string HalcyraScreenSaverView::failureLine() const {
+    const CDrawer* pDrawer = m_Saver.m_pDrawer;
+    if (!pDrawer || pDrawer->m_bInitialized) return "";
+    return pDrawer->m_sError.empty() ? "could not start" : pDrawer->m_sError;
 }
 
 void HalcyraScreenSaverView::animateOneFrame() {

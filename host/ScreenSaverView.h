@@ -101,6 +101,9 @@ public:
     // Drawn after the scene and before the swap (the frame-rate corner); may be empty.
     void setOverlay(std::function<void()> overlay) { m_Overlay = std::move(overlay); }
 
+    // Why this view shows the failure screen instead of the scene; empty when it does not.
+    std::string failureLine() const;
+
     const SRenderInfo& renderInfo() const { return RenderInfo; }
     IViewPlatform* platform() const { return glView.get(); }
     CScreenSaver& saver() { return m_Saver; }
