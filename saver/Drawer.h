@@ -63,6 +63,9 @@ public:
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    // A frame that moves the clock, the scene and this display's state on exactly as Draw does,
+    // without drawing anything (no OpenGL call): how a capture reaches a later scene time.
+    void Advance();
     void Done();
 
     unsigned int LoadTexture(const char* name, bool bMipmap);
@@ -84,5 +87,6 @@ public:
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    void Advance();
     void Done();
 };

@@ -68,17 +68,23 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
     // The frames are written all the same: they show the failure screen, which says why.
     bool bFailed = false;
     for (auto& v : views) bFailed = bFailed || !v->failureLine().empty();
-    if (CaptureNeedsPriming(options.dTime)) {
-        CaptureStartSceneClock(CapturePrimingTime(options.dTime));
-        CaptureClockStep();
-        for (auto& v : views) v->animateOneFrame();
-    } else {
-        CaptureStartSceneClock(options.dTime);
-    }
+    // The frames before the first picture, and between pictures, are run without drawing.
+    double dOffset = 0.0;
+    const long long nBefore = CaptureFramesBefore(options.dTime, &dOffset);
+    const long long nStride = CaptureStride(options.dEvery);
+    CaptureStartSceneClock(dOffset);
+    auto advance = [&](long long n) {
+        for (long long f = 0; f < n; ++f) {
+            CaptureClockStep();
+            for (auto& v : views) v->advanceOneFrame();
+        }
+    };
+    advance(nBefore);
 
     int status = 0;
     double drawSeconds = 0.0;
     for (int i = 0; i < options.nFrames && status == 0; ++i) {
+        if (i > 0) advance(nStride - 1);
         CaptureClockStep();
         for (size_t k = 0; k < views.size() && status == 0; ++k) {
             const double t0 = WallNow();
