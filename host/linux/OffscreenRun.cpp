@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "host/ScreenSaverView.h"
+#include "host/offscreen/ContactSheet.h"
+#include "host/offscreen/PngWriter.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/GL.h"
 #include "saver/Misc.h"
@@ -83,6 +85,8 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
 
     int status = 0;
     double drawSeconds = 0.0;
+    std::vector<unsigned char> pixels;
+    CContactSheet sheet;
     for (int i = 0; i < options.nFrames && status == 0; ++i) {
         if (i > 0) advance(nStride - 1);
         CaptureClockStep();
@@ -92,11 +96,19 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
             glFinish();
             drawSeconds += WallNow() - t0;
             const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
-            if (!CaptureSavePng(&contexts[k]->Context(), path)) {
+            COffscreenContext& context = contexts[k]->Context();
+            if (!CaptureOpaquePixels(&context, &pixels) ||
+                !WritePngRGBA(path.c_str(), context.Width(), context.Height(), pixels.data())) {
                 *pError = "cannot write " + path;
                 status = 1;
             }
+            if (k == 0 && !options.sContactSheet.empty())
+                sheet.Add(pixels.data(), context.Width(), context.Height(), g_Timer.m_dTime);
         }
+    }
+    if (status == 0 && !options.sContactSheet.empty() && !sheet.Write(options.sContactSheet)) {
+        *pError = "cannot write " + options.sContactSheet;
+        status = 1;
     }
     for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->stopAnimation();
     views.clear();

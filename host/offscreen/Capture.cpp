@@ -45,7 +45,7 @@ const char* CaptureUsage() {
     return "options: --size WxH (default 1280x720)  --time T (scene seconds of the first frame, default 0)\n"
            "         --frames N (default 1)  --every S (scene seconds between frames, default: every 1/30 s)\n"
            "         --seed S (default 1)  --output DIR (default .)\n"
-           "         --pack PATH (the media pack)\n";
+           "         --pack PATH (the media pack)  --contact-sheet FILE (every picture in one PNG)\n";
 }
 
 bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureOptions* pOptions,
@@ -100,6 +100,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureO
             pOptions->sOutput = value;
         } else if (opt == "--pack") {
             pOptions->sPack = value;
+        } else if (opt == "--contact-sheet") {
+            pOptions->sContactSheet = value;
         } else {
             *pError = "unknown option " + opt;
             return false;
@@ -139,11 +141,16 @@ long long CaptureStride(double dEvery) {
     return n < 1 ? 1 : n;
 }
 
+bool CaptureOpaquePixels(COffscreenContext* pContext, std::vector<unsigned char>* pPixels) {
+    if (!pContext->ReadPixels(pPixels)) return false;
+    for (size_t i = 3; i < pPixels->size(); i += 4) (*pPixels)[i] = 255;
+    return true;
+}
+
 bool CaptureSavePng(COffscreenContext* pContext, const std::string& path) {
     std::vector<unsigned char> pixels;
-    if (!pContext->ReadPixels(&pixels)) return false;
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    return WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pixels.data());
+    return CaptureOpaquePixels(pContext, &pixels) &&
+           WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pixels.data());
 }
 
 std::string CaptureFramePath(const SCaptureOptions& options, int nFrame) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct SCaptureOptions {
     int nWidth = 1280;
@@ -14,9 +15,11 @@ struct SCaptureOptions {
     unsigned int nSeed = 1;  // replaces both random seeds
     std::string sOutput = ".";
     std::string sPack;       // the media pack; empty means the caller's default
+    std::string sContactSheet;  // a PNG of every picture shrunk into a grid; empty: none
 };
 
-// Reads --size WxH --time T --frames N --every S --seed S --output DIR --pack PATH from argv[first..argc);
+// Reads --size WxH --time T --frames N --every S --seed S --output DIR --pack PATH
+// --contact-sheet FILE from argv[first..argc);
 // "--offscreen" is accepted and ignored. False with a plain message on a bad or unknown option.
 bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureOptions* pOptions,
                          std::string* pError);
@@ -44,3 +47,5 @@ class COffscreenContext;
 // Writes the context's picture as it is seen: opaque. The blended passes leave the framebuffer's
 // alpha below 1 where they drew, which a screen ignores but a PNG viewer would show.
 bool CaptureSavePng(COffscreenContext* pContext, const std::string& path);
+// The same picture as top-down RGBA pixels.
+bool CaptureOpaquePixels(COffscreenContext* pContext, std::vector<unsigned char>* pPixels);
