@@ -12,7 +12,9 @@ packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind
   xvfb xauth x11-apps x11-utils xdotool imagemagick x11-xserver-utils python3
   xserver-xorg-core xserver-xorg-video-dummy
-  libwayland-dev libwayland-bin wayland-protocols sway grim swayidle pulseaudio pulseaudio-utils
+  debhelper dpkg-dev lintian debootstrap debian-archive-keyring desktop-file-utils
+  libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
+  libwayland-dev libwayland-bin wayland-protocols sway grim swayidle
 )
 
 missing=()
