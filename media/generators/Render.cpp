@@ -52,7 +52,7 @@ template <typename Shade>
 void RenderPixels(SFrame& f, int ss, Shade shade)
 {
     const int W = f.img.w, H = f.img.h;
-    float aspect = (float)W / H;
+    const float aspect = f.aspect > 0 ? f.aspect : (float)W / H;
     ParallelFor(H, [&](int y) {
         for (int x = 0; x < W; ++x) {
             Vec3 acc;

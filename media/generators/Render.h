@@ -25,6 +25,8 @@ struct SBody {
 // Linear HDR image the renderers add into.
 struct SFrame {
     Image img;  // RGB
+    // The width over the height the frame is shown at; 0 when its pixels are shown square.
+    float aspect = 0;
     SFrame(int w, int h) : img(w, h, 3) {}
 };
 
