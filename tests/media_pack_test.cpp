@@ -209,7 +209,7 @@ TEST_F(MediaPack, ImagesPutTheirContentWhereThePassesSampleIt)
     for (int y = specular.h / 4; y < specular.h * 3 / 4; y += 7)
         for (int x = 0; x < specular.w; x += 7) {
             bool blue = day.At(x * 2, y * 2, 2) > day.At(x * 2, y * 2, 0) * 1.5f;
-            bool shiny = specular.At(x, y, 0) > 0.4f;
+            bool shiny = specular.At(x, y, 2) > 0.4f;  // blue: the mask is tinted cool
             sea += shiny;
             agree += blue == shiny;
         }
@@ -418,6 +418,10 @@ TEST_F(MediaPack, TextsUseOnlyFontCharactersAndFitTheLowerLeft)
         if (lines == 0)
             firstLineIsBlock0 = !line.empty() && line[0] != '#';
         blocks += !line.empty() && line[0] == '#';
+        // The marker has no glyph and shows as a blank cell: text after it would sit a cell to
+        // the right of the block's other lines, so a block's title goes on the next line.
+        if (!line.empty() && line[0] == '#')
+            EXPECT_EQ(line, "#") << "a block's marker line holds only the marker";
         ++lines;
         EXPECT_LE(line.size(), 32u) << line;
         for (size_t i = (line[0] == '#') ? 1 : 0; i < line.size(); ++i)
