@@ -16,7 +16,10 @@
 #include "Camera.h"
 #include "GL.h"
 #include "Misc.h"
+#include "PackCheck.h"
+#include "PackReader.h"
 #include "Screensaver.h"
+#include "SharedScene.h"
 #include "Sound.h"
 
 ISys* g_pSys = nullptr;
@@ -87,9 +90,11 @@ CTimer::CTimer()
 
 void CTimer::Reset()
 {
-    m_dTime = 0.0;
     m_dElapsed = 0.0;
     m_dLastTime = GetTime();
+    // A process joining a shared scene late starts at the moment the others have reached.
+    const SSharedScene* pShared = GetSharedScene();
+    m_dTime = pShared ? std::max(0.0, m_dLastTime - pShared->dStartTime) : 0.0;
 }
 
 void CTimer::Update()
@@ -102,7 +107,14 @@ void CTimer::Update()
     m_dElapsed = 0.5 * m_dElapsed + 0.5 * raw;
     if (m_dElapsed > 0.1)
         m_dElapsed = 0.1;
-    m_dTime += m_dElapsed;
+    // A shared scene reads the common start instead of summing its own steps: processes that
+    // stall differently (a busy core, a slower monitor) must not drift apart. A stall then skips
+    // ahead, on every monitor alike.
+    const SSharedScene* pShared = GetSharedScene();
+    if (pShared)
+        m_dTime = std::max(0.0, now - pShared->dStartTime);
+    else
+        m_dTime += m_dElapsed;
 }
 
 CDrawer::CDrawer() : m_nSplashTexture(0), m_bInitialized(false), m_RenderInfo()
@@ -130,8 +142,14 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         m_bInitialized = false;
     }
     m_RenderInfo = *pRenderInfo;
+    m_sError.clear();
 
     if (m_RenderInfo.bPreview) {
+        // A splash from no pack would be a white box: say instead why there is none.
+        if (!CPackReader::IsOpen()) {
+            m_sError = PackProblemLine(CPackReader::Path(), {"", CPackReader::LastError()});
+            return false;
+        }
         m_nSplashTexture = LoadTexture("splash.jpg", true);
     } else {
         CScreensaver* pSaver = CScreensaver::Instance();
@@ -139,13 +157,33 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         // it first; should another display come first, it sets the scene up instead of
         // registering with one that was never initialised.
         if (pSaver->m_nNumRenders == pSaver->m_nNumDeletedRenders) {
-            if (!CheckCaps())
+            if (!CheckCaps()) {
+                const char* version = (const char*)glGetString(GL_VERSION);
+                m_sError = std::string("OpenGL ") + (version ? version : "(no version)") +
+                           " lacks multitexturing or texture combiners";
                 return false;
+            }
+            // A scene with parts missing (no planet, no layers) is no use to anyone: a pack
+            // without what the scene needs shows the failure screen naming the entry.
+            SPackProblem problem;
+            CPackReader::KeepLoaded(true);  // the scene's loads below reuse what the check read
+            if (!PackCheckRequired(&problem)) {
+                CPackReader::KeepLoaded(false);
+                m_sError = PackProblemLine(CPackReader::Path(), problem);
+                CScreensaver::ReleaseSaver();
+                return false;
+            }
             g_Timer.Reset();
-            if (!pSaver->Init())
+            if (!pSaver->Init()) {
+                CPackReader::KeepLoaded(false);
+                m_sError = "the scene could not be set up";
                 return false;
+            }
         }
-        if (!pSaver->CreateRender(&m_RenderInfo)) {
+        const bool bCreated = pSaver->CreateRender(&m_RenderInfo);
+        CPackReader::KeepLoaded(false);
+        if (!bCreated) {
+            m_sError = "this display's scene could not be loaded (more than 10 displays?)";
             // A unit that registered but failed to load would never be deleted (Done passes over
             // a drawer that did not start), keeping the scene alive with a dead unit: undo it.
             pSaver->DeleteRender(&m_RenderInfo);
@@ -174,11 +212,20 @@ void CDrawer::Draw()
         return;
     }
     CScreensaver* pSaver = CScreensaver::Instance();
-    if (m_RenderInfo.bMainScreen) {
+    if (pSaver->DrivesScene(&m_RenderInfo)) {
         g_Timer.Update();
         pSaver->Update();
     }
     pSaver->DrawRender(&m_RenderInfo);
+}
+
+void CDrawer::Move(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    m_RenderInfo.rcScreen = pRenderInfo->rcScreen;
+    m_RenderInfo.bMainScreen = pRenderInfo->bMainScreen;
+    if (m_bInitialized && !m_RenderInfo.bPreview)
+        CScreensaver::Instance()->MoveRender(&m_RenderInfo);
 }
 
 void CDrawer::Done()
@@ -265,10 +312,12 @@ void CDrawer::RenderSplash()
 
 void CDrawer::RenderError()
 {
-    // The whole image in the middle 60% by 40% of the view.
-    static const float QUAD[4][4] = {
-        {0.2f, 0.7f, 0.0f, 0.0f}, {0.2f, 0.3f, 0.0f, 1.0f}, {0.8f, 0.3f, 1.0f, 1.0f}, {0.8f, 0.7f, 1.0f, 0.0f}};
-    DrawScreenQuad([this] { return LoadTexture("err.png", true); }, QUAD);
+    // The pack's picture when it can give one; the screen draws its own otherwise. The texture
+    // is asked for inside an enable-bit bracket: a first load turns texturing on.
+    glPushAttrib(GL_ENABLE_BIT);
+    const unsigned int nPicture = CPackReader::IsOpen() ? LoadTexture("err.png", true) : 0;
+    m_ErrorScreen.Draw(nPicture, m_sError.empty() ? "Halcyra could not start" : m_sError);
+    glPopAttrib();
 }
 
 bool CScreenSaver::Init(const SRenderInfo* pRenderInfo)
@@ -280,7 +329,7 @@ bool CScreenSaver::Init(const SRenderInfo* pRenderInfo)
     const SAppConfig* pConfig = SAppConfig::GetInstance();
     if (!pConfig->m_bPreview && pRenderInfo->bMainScreen && pConfig->m_bEnableSounds) {
         AmbientSound.Init();
-        AmbientSound.SetVolume(pConfig->m_nSoundVolume / 100.0f);
+        AmbientSound.SetVolume(SAppConfig::Percent(pConfig->m_nSoundVolume) / 100.0f);
     }
     // A drawer that fails shows the error screen; the shell itself has started.
     m_pDrawer->Init(pRenderInfo);
@@ -292,6 +341,14 @@ void CScreenSaver::Draw()
     if (m_pDrawer)
         m_pDrawer->Draw();
     AmbientSound.Update();
+}
+
+void CScreenSaver::Move(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    // The music and the scene go on: only the display's place changes.
+    if (m_pDrawer)
+        m_pDrawer->Move(pRenderInfo);
 }
 
 void CScreenSaver::Done()

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ErrorScreen.h"
+
 struct SRect {
     int top, left, right, bottom;  // host coordinates, y upwards: top is the lower edge
 };
@@ -52,12 +54,17 @@ public:
     unsigned int m_nSplashTexture;
     bool m_bInitialized;
     SRenderInfo m_RenderInfo;
+    // Why Init failed, in one line for the failure screen and the log; empty otherwise.
+    std::string m_sError;
+    CErrorScreen m_ErrorScreen;
 
     CDrawer();
     ~CDrawer() override;
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    // The view's display moved or changed size (a locker's window); the id stays.
+    void Move(const SRenderInfo* pRenderInfo);
     void Done();
 
     unsigned int LoadTexture(const char* name, bool bMipmap);
@@ -79,5 +86,7 @@ public:
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    // The display's new place; the drawer, its unit, the scene and the music carry on.
+    void Move(const SRenderInfo* pRenderInfo);
     void Done();
 };
