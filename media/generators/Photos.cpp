@@ -85,7 +85,10 @@ Bytes PhotoMoonOverPlanet()
     SCamera cam(Vec3(0, 0, -1.6f), Vec3(0, -0.05f, 0), 40);
     Vec3 sun(1.0f, 0.35f, -0.45f);
     RenderPlanet(f, cam, {Vec3(-0.9f, -3.5f, 7.0f), 3.0f, Tilted(15), 3.0f}, sun, 0.9f);
-    RenderMoon(f, cam, {Vec3(0.08f, 0.08f, 0.0f), 0.3f, Tilted(0), 2.4f}, sun, 1.1f);
+    // The moon's night side is lit by the planet: a dim, bluish, clearly round body.
+    const Vec3 moonAt(0.08f, 0.08f, 0.0f), planetAt(-0.9f, -3.5f, 7.0f);
+    const Vec3 fillDir = Normalize(planetAt - moonAt) * 0.5f + Normalize(cam.eye - moonAt);
+    RenderMoon(f, cam, {moonAt, 0.3f, Tilted(0), 2.4f}, sun, 1.1f, 2, fillDir, Vec3(0.0035f, 0.005f, 0.007f));
     return EncodeJpg(Finish(f), 90);
 }
 
@@ -112,14 +115,25 @@ Bytes PhotoEmissionNebula()
         float gas = SmoothStep(-0.2f, 0.7f, Fbm(q * 1.6f, 6, 2.0f, 0.5f)) * shape;
         float core = SmoothStep(0.55f, 0.0f, r) * SmoothStep(-0.3f, 0.6f, Fbm(q * 2.2f + Vec3(4, 4, 4), 5));
         float dust = SmoothStep(0.55f, 0.85f, Ridged(q * 1.4f + Vec3(2, 9, 5), 4)) * SmoothStep(1.0f, 0.3f, r);
+        // Thin dark lanes winding through the glow, and fine bright filaments along ionised
+        // fronts: ridged noise raised to high powers gives sharp, branching threads.
+        float lanes = std::pow(Ridged(q * 1.8f + Vec3(5, 2, 7), 5), 6.0f) * SmoothStep(1.0f, 0.4f, r);
         float rim = std::pow(Ridged(q * 2.8f + Vec3(8, 1, 1), 4), 5.0f) * shape;
+        float threads = std::pow(Ridged(q * 4.5f + Vec3(1, 6, 3), 4), 18.0f) * shape;
         Vec3 ha(1.0f, 0.22f, 0.32f), oiii(0.3f, 0.85f, 0.95f), glow(1.0f, 0.75f, 0.8f);
         // Bright ridges where the gas is densest, a teal heart, and dust as black lanes.
-        Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f);
-        c = c * (1 - 0.95f * dust);
+        Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f) +
+                 Mix(ha, glow, 0.35f) * (threads * gas * 2.2f);
+        c = c * (1 - 0.95f * dust) * (1 - 0.9f * lanes);
         return c;
     });
     AddStars(f, 606, 1000, 0.25f, 0.6f);
+    // The young stars that light it, a loose knot in the teal heart.
+    CRng rng(6060);
+    for (int i = 0; i < 14; ++i) {
+        float x = SIZE * (0.5f + 0.09f * rng.Gauss()), y = SIZE * (0.5f + 0.07f * rng.Gauss());
+        AddStar(f, x, y, Vec3(0.78f, 0.86f, 1.0f), 0.6f + 3.0f * rng.Unit() * rng.Unit(), 0.6f);
+    }
     return EncodeJpg(Finish(f, 1.6f), 90);
 }
 
