@@ -204,7 +204,9 @@ Bytes PhotoGlobularCluster()
     return EncodeJpg(Finish(f, 0.9f), 90);
 }
 
-// A spiral galaxy seen from above: yellow core, blue arms beaded with pink star-forming knots.
+// A spiral galaxy seen from above: a small yellow core in an older disc, and two open arms of
+// blue star clouds, broken into patches, lined with dark dust on their inner edges and beaded
+// with small pink knots of star formation, fading out into the disc's faint outskirts.
 Bytes SpiralGalaxy(float tiltDegrees, float turnDegrees, uint64_t seed, float dustStrength)
 {
     SFrame f(SIZE, SIZE);
@@ -214,20 +216,23 @@ Bytes SpiralGalaxy(float tiltDegrees, float turnDegrees, uint64_t seed, float du
         float r = std::sqrt(ru * ru + rv * rv) / 0.9f;
         float th = std::atan2(rv, ru);
         Vec3 p(ru * 3, rv * 3, (float)seed * 0.37f);
-        float arms = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 1.2f * Fbm(p, 4));
-        arms = std::pow(arms, 2.5f);
-        float disc = std::exp(-r / 0.28f);
-        float bulge = std::exp(-std::pow(r / 0.09f, 0.8f)) * 2.0f;
-        float clumps = std::pow(Saturate(0.5f + 0.7f * Fbm(p * 3.0f, 5)), 4.0f);
-        float dust = SmoothStep(0.2f, 0.8f, arms * (0.6f + 0.4f * Fbm(p * 4, 4)) * 1.4f) * dustStrength;
-        float shifted = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 0.5f);
-        Vec3 c = Vec3(1.0f, 0.85f, 0.62f) * bulge + Vec3(0.6f, 0.72f, 1.0f) * (disc * (0.25f + 1.6f * arms)) +
-                 Vec3(1.0f, 0.35f, 0.55f) * (disc * arms * clumps * 2.5f);
-        c = c * (1 - 0.6f * dust * (1 - shifted) * SmoothStep(0.05f, 0.3f, r));
-        // The thin disc of an inclined galaxy hides its far side behind a dust lane.
-        return c;
+        // Logarithmic arms, opened up near the core so they do not wind into a swirl there.
+        float warp = 1.6f * Fbm(p * 0.8f, 4) + 0.5f * Fbm(p * 3.0f, 3);
+        float phase = 2 * (th - std::log(r + 0.1f) / 0.5f) + warp;
+        float arms = std::pow(0.5f + 0.5f * std::cos(phase), 4.0f) * SmoothStep(0.02f, 0.14f, r);
+        float patches = 0.35f + 0.65f * SmoothStep(-0.15f, 0.45f, Fbm(p * 5.0f + Vec3(3, 1, 2), 4));
+        float disc = std::exp(-r / 0.3f) * SmoothStep(1.05f, 0.6f, r);
+        float bulge = std::exp(-std::pow(r / 0.05f, 0.75f)) * 1.8f + std::exp(-r / 0.11f) * 0.35f;
+        // Star-forming knots: rare peaks of fine noise, only inside the arms.
+        float knots = std::pow(Saturate(0.5f + 0.8f * Fbm(p * 11.0f + Vec3(9, 4, 4), 3)), 7.0f) * arms;
+        // Dust on the arms' inner edges, threaded rather than smooth.
+        float lane = std::pow(0.5f + 0.5f * std::cos(phase - 0.75f), 6.0f) *
+                     SmoothStep(-0.1f, 0.5f, Fbm(p * 6.0f + Vec3(2, 8, 1), 4)) * SmoothStep(0.05f, 0.2f, r);
+        Vec3 c = Vec3(1.0f, 0.86f, 0.66f) * bulge + Vec3(1.0f, 0.9f, 0.78f) * (disc * 0.12f) +
+                 Vec3(0.68f, 0.78f, 1.0f) * (disc * (arms * patches * 2.0f + std::sqrt(arms) * 0.35f)) + Vec3(1.0f, 0.45f, 0.62f) * (disc * knots * 6.0f);
+        return c * (1 - 0.7f * dustStrength * lane);
     });
-    AddStars(f, seed, 900, 0.25f, 0.5f);
+    AddStars(f, seed, 700, 0.22f, 0.5f);
     return EncodeJpg(Finish(f), 90);
 }
 
