@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-apps x11-utils xdotool imagemagick x11-xserver-utils python3
   xserver-xorg-core xserver-xorg-video-dummy
   libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
 )
 
 missing=()
