@@ -262,8 +262,12 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     D3DXVECTOR3 H = V + L;
     D3DXVec3Normalize(&H, &H);
 
-    // Blended by its alpha onto what is there: a triangle whose corners all have alpha 0 adds
-    // exactly nothing, and on the planet's far side from the highlight that is most of them.
+    // Added by its alpha onto what is there, with colours and texels of at most 1. Inside a
+    // triangle the alpha never exceeds its corners', and a fragment adding less than half a step
+    // of the 8-bit framebuffer leaves the pixel as it was, whether the blend rounds the alpha to
+    // 8 bits first or the sum. So a triangle whose corners are all below a quarter step adds
+    // nothing, and away from the highlight that is most of them.
+    constexpr float UNSEEN_ALPHA = 0.25f / 255.0f;
     FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glEnable(GL_TEXTURE_2D);
@@ -275,7 +279,9 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
                       v.b = 0.7f;
                       v.a = SpecularAlpha(Dot(t.vertexNormals[j], H));
                   },
-                  [](const SVertex* c) { return c[0].a != 0.0f || c[1].a != 0.0f || c[2].a != 0.0f; });
+                  [](const SVertex* c) {
+                      return c[0].a >= UNSEEN_ALPHA || c[1].a >= UNSEEN_ALPHA || c[2].a >= UNSEEN_ALPHA;
+                  });
     }
     glPopAttrib();
 }
