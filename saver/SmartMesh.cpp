@@ -94,21 +94,28 @@ void CSmartMesh::BuildCorners() {
         }
     }
     m_vGroupStart.push_back(m_Corners.Size());
-    m_vClip.resize(m_Model.GetNumVertices());
+    m_vView.resize(m_Model.GetNumVertices());
+    m_bShownValid = false;
     m_vShown.resize(m_Model.GetNumTriangles());
 }
 
 void CSmartMesh::FindShownTriangles() {
     CViewVolume view;
     view.Capture();
+    // The planet's two passes see it under the same matrices: the second reuses the first's.
+    if (m_bShownValid && view.SameAs(m_View)) return;
+    m_View = view;
+    m_bShownValid = true;
     for (int i = 0; i < m_Model.GetNumVertices(); i++) {
         const float* p = m_Model.GetVertex(i)->vertex;
-        m_vClip[i] = view.Transform(p[0], p[1], p[2]);
+        m_vView[i] = view.Classify(p[0], p[1], p[2]);
     }
     for (int i = 0; i < m_Model.GetNumTriangles(); i++) {
         const uint16_t* v = m_Model.GetTriangle(i)->vertexIndices;
-        const SClipVertex c[3] = {m_vClip[v[0]], m_vClip[v[1]], m_vClip[v[2]]};
-        m_vShown[i] = !CViewVolume::AllOutside(c, 3) && !view.FaceCulled(c[0], c[1], c[2]);
+        const SViewVertex& a = m_vView[v[0]];
+        const SViewVertex& b = m_vView[v[1]];
+        const SViewVertex& c = m_vView[v[2]];
+        m_vShown[i] = !CViewVolume::AllOutside(a, b, c) && !view.FaceCulled(a, b, c);
     }
 }
 
