@@ -74,9 +74,15 @@ public:
     static const char* BundleVersion();
 
     void setFrameSize(double width, double height);
+    // The display moved on the desktop or changed shape (host coordinates, as initWithFrame):
+    // the description and the scene's unit follow while the music and the scene carry on. The
+    // viewport is setFrameSize's.
+    void setFrame(double x, double y, double width, double height);
     void startAnimation();
     void stopAnimation();
     void animateOneFrame();
+    // A frame that moves the scene on without drawing or swapping (a capture that starts late).
+    void advanceOneFrame();
     void drawRect() {}
     // The pointer position of a mouse event in window coordinates, y upwards.
     void mouseMoved(double px, double py);

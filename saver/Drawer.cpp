@@ -19,6 +19,7 @@
 #include "PackCheck.h"
 #include "PackReader.h"
 #include "Screensaver.h"
+#include "SharedScene.h"
 #include "Sound.h"
 
 ISys* g_pSys = nullptr;
@@ -89,9 +90,11 @@ CTimer::CTimer()
 
 void CTimer::Reset()
 {
-    m_dTime = 0.0;
     m_dElapsed = 0.0;
     m_dLastTime = GetTime();
+    // A process joining a shared scene late starts at the moment the others have reached.
+    const SSharedScene* pShared = GetSharedScene();
+    m_dTime = pShared ? std::max(0.0, m_dLastTime - pShared->dStartTime) : 0.0;
 }
 
 void CTimer::Update()
@@ -104,7 +107,14 @@ void CTimer::Update()
     m_dElapsed = 0.5 * m_dElapsed + 0.5 * raw;
     if (m_dElapsed > 0.1)
         m_dElapsed = 0.1;
-    m_dTime += m_dElapsed;
+    // A shared scene reads the common start instead of summing its own steps: processes that
+    // stall differently (a busy core, a slower monitor) must not drift apart. A stall then skips
+    // ahead, on every monitor alike.
+    const SSharedScene* pShared = GetSharedScene();
+    if (pShared)
+        m_dTime = std::max(0.0, now - pShared->dStartTime);
+    else
+        m_dTime += m_dElapsed;
 }
 
 CDrawer::CDrawer() : m_nSplashTexture(0), m_bInitialized(false), m_RenderInfo()
@@ -202,11 +212,37 @@ void CDrawer::Draw()
         return;
     }
     CScreensaver* pSaver = CScreensaver::Instance();
-    if (m_RenderInfo.bMainScreen) {
+    if (pSaver->DrivesScene(&m_RenderInfo)) {
         g_Timer.Update();
         pSaver->Update();
     }
     pSaver->DrawRender(&m_RenderInfo);
+}
+
+void CDrawer::Advance()
+{
+    g_pSys = this;
+    if (!m_bInitialized)
+        return;
+    if (m_RenderInfo.bPreview) {
+        g_Timer.Update();
+        return;
+    }
+    CScreensaver* pSaver = CScreensaver::Instance();
+    if (m_RenderInfo.bMainScreen) {
+        g_Timer.Update();
+        pSaver->Update();
+    }
+    pSaver->AdvanceRender(&m_RenderInfo);
+}
+
+void CDrawer::Move(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    m_RenderInfo.rcScreen = pRenderInfo->rcScreen;
+    m_RenderInfo.bMainScreen = pRenderInfo->bMainScreen;
+    if (m_bInitialized && !m_RenderInfo.bPreview)
+        CScreensaver::Instance()->MoveRender(&m_RenderInfo);
 }
 
 void CDrawer::Done()
@@ -322,6 +358,20 @@ void CScreenSaver::Draw()
     if (m_pDrawer)
         m_pDrawer->Draw();
     AmbientSound.Update();
+}
+
+void CScreenSaver::Advance()
+{
+    if (m_pDrawer)
+        m_pDrawer->Advance();
+}
+
+void CScreenSaver::Move(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    // The music and the scene go on: only the display's place changes.
+    if (m_pDrawer)
+        m_pDrawer->Move(pRenderInfo);
 }
 
 void CScreenSaver::Done()
