@@ -95,7 +95,7 @@ Vec3 LandColour(float h, float T, float M, const Vec3& p)
 Vec3 OceanColour(float depth, float T)
 {
     // Deep water is nearly black, as it is from orbit, so the sun's glint stands out on it.
-    const Vec3 deep = Rgb(3, 11, 32), open = Rgb(6, 22, 56), shelf = Rgb(16, 54, 90), shallow = Rgb(34, 92, 112);
+    const Vec3 deep = Rgb(3, 11, 32), open = Rgb(6, 22, 56), shelf = Rgb(12, 42, 78), shallow = Rgb(22, 70, 94);
     Vec3 c = Mix(shallow, shelf, SmoothStep(0.0f, 0.04f, depth));
     c = Mix(c, open, SmoothStep(0.04f, 0.16f, depth));
     c = Mix(c, deep, SmoothStep(0.2f, 0.6f, depth));
