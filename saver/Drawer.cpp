@@ -131,6 +131,11 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         m_bInitialized = false;
     }
     m_RenderInfo = *pRenderInfo;
+    // The textures of the start decode side by side; all are uploaded when this returns.
+    struct SBatch {
+        SBatch() { MiscBeginTextureBatch(); }
+        ~SBatch() { MiscEndTextureBatch(); }
+    } batch;
 
     if (m_RenderInfo.bPreview) {
         m_nSplashTexture = LoadTexture("splash.jpg", true);
