@@ -310,6 +310,7 @@ bool sndMakeCurrentContext() {
 int sndCreateMusic(const char* name) {
     if (!sndContext || !name) return -1;
     StopMusicWorker();
+    const auto start = std::chrono::steady_clock::now();  // before the entry is read
     alGetError();
     std::unique_ptr<IData> data = CPackReader::LoadData(name);
     if (!data) return -1;
@@ -332,7 +333,7 @@ int sndCreateMusic(const char* name) {
     m.nHandle = (int)SourceArray.size() - 1;
     m.source = source;
     m.data = std::move(data);
-    m.start = std::chrono::steady_clock::now();
+    m.start = start;
     m.worker = std::thread(MusicWorker);
     return m.nHandle;
 }

@@ -189,9 +189,12 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
     // which track frame the capture is at there.
     const size_t from = onset + 8192, window = 2048;
     ASSERT_LT(from + window, cap.Frames());
+    // The music keeps step with the clock: it may come in past its first frame, and a capture
+    // that lags behind the clock finds it further on still.
     size_t trackAt = 0;
     double bestError = 1e30;
-    for (size_t t = 0; t <= from; t++) {
+    const size_t last = std::min(from + 44100, track.samples.size() / 2 - 44100);
+    for (size_t t = 0; t <= last; t++) {
         double e = 0;
         for (size_t j = 0; j < window && e < bestError; j++)
             for (int c = 0; c < 2; c++) {
@@ -203,7 +206,7 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
             trackAt = t;
         }
     }
-    EXPECT_LE(from - trackAt, onset) << "the track plays from its first frame";
+    EXPECT_GE(trackAt + onset, from) << "the track plays from its first frame on";
     // The stop ramps the gain down and then silences the voice: leave out the capture's tail.
     size_t until = cap.Frames();
     while (until > from && cap.samples[until * 2 - 1] == 0 && cap.samples[until * 2 - 2] == 0) until--;
