@@ -2,6 +2,8 @@
 // The view's readDefaults/writeDefaults/setDialogValues work through this; host/gtk implements it.
 #pragma once
 
+#include <string>
+
 enum ESheetOutlet {
     IBConfigSheet,
     IBNameTextField,
@@ -14,6 +16,9 @@ enum ESheetOutlet {
     IBObserveSatellites,
     IBShowTexts,
     IBShowPhotos,
+    IBPhotoFolder,   // a folder chooser: the user's own pictures, none for the pack's photos
+    IBMessageLabel,  // a line that says what went wrong with the store
+    IBOutletCount
 };
 
 class IConfigSheet {
@@ -27,4 +32,7 @@ public:
     virtual void SetIntValue(ESheetOutlet outlet, int value) = 0;
     virtual void SetText(ESheetOutlet outlet, const char* text) = 0;
     virtual void SetEnabled(ESheetOutlet outlet, bool enabled) = 0;
+    // The chosen folder, empty for none.
+    virtual std::string GetFolder(ESheetOutlet) { return std::string(); }
+    virtual void SetFolder(ESheetOutlet, const char*) {}
 };

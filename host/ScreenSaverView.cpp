@@ -26,6 +26,7 @@ int mouseStartY = -1;
 int mouseMoveCount = 0;
 
 std::string g_sMediaPackPath;
+std::string g_sLastFailure;  // logged once, however many displays show it
 SRunOverrides g_Overrides;
 HalcyraScreenSaverView::SheetLoader g_SheetLoader;
 
@@ -39,6 +40,7 @@ const char* const KEY_SHOW_PHOTOS = "ShowPhotos";
 const char* const KEY_OBSERVE_SATELLITES = "ObserveSatellites";
 const char* const KEY_ALL_SCREENS_SAME = "AllScreensSame";
 const char* const KEY_CAMERA_SPEED = "CameraSpeed";
+const char* const KEY_PHOTO_FOLDER = "PhotoFolder";
 
 void ApplyOverrides(SAppConfig* cfg) {
     const SRunOverrides& o = g_Overrides;
@@ -49,6 +51,7 @@ void ApplyOverrides(SAppConfig* cfg) {
     if (o.bShowPhotos >= 0) cfg->m_bShowPhotos = o.bShowPhotos;
     if (o.bObserveSatellites >= 0) cfg->m_bObserveSatellites = o.bObserveSatellites;
     if (o.bAllScreensSame >= 0) cfg->m_bAllScreensSame = o.bAllScreensSame != 0;
+    if (!o.sPhotoFolder.empty()) cfg->m_sPhotoFolder = o.sPhotoFolder;
 }
 
 }  // namespace
@@ -66,7 +69,7 @@ SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primary
 
 bool SRunOverrides::Any() const {
     return nSoundVolume >= 0 || nCameraSpeed >= 0 || bEnableSounds >= 0 || bShowTexts >= 0 ||
-           bShowPhotos >= 0 || bObserveSatellites >= 0 || bAllScreensSame >= 0;
+           bShowPhotos >= 0 || bObserveSatellites >= 0 || bAllScreensSame >= 0 || !sPhotoFolder.empty();
 }
 
 void HalcyraScreenSaverView::SetMediaPackPath(const std::string& path) { g_sMediaPackPath = path; }
@@ -147,8 +150,18 @@ void HalcyraScreenSaverView::startAnimation() {
     ApplyOverrides(SAppConfig::GetInstance());
     SAppConfig::GetInstance()->m_bPreview = isPreview();
     m_Saver.Init(&RenderInfo);
+    // Under a locker nobody reads this, so the screen says it too.
+    const std::string failure = failureLine();
+    if (!failure.empty() && failure != g_sLastFailure) g_pLogger(("halcyra: " + failure).c_str());
+    g_sLastFailure = failure;
     animateOneFrame();
     animateOneFrame();
+}
+
+std::string HalcyraScreenSaverView::failureLine() const {
+    const CDrawer* pDrawer = m_Saver.m_pDrawer;
+    if (!pDrawer || pDrawer->m_bInitialized) return "";
+    return pDrawer->m_sError.empty() ? "could not start" : pDrawer->m_sError;
 }
 
 void HalcyraScreenSaverView::animateOneFrame() {
@@ -190,6 +203,13 @@ void HalcyraScreenSaverView::readDefaults() {
     CSettingsStore defaults;
     SAppConfig* cfg = SAppConfig::GetInstance();
     cfg->SetDefaults();
+    m_sStoreProblem.clear();
+    if (defaults.IsUnreadable()) {
+        m_sStoreProblem = defaults.Path() + " could not be read (" + defaults.LastError() + ")";
+        return;
+    }
+    // The folder is kept apart from the seven values: choosing one is a setting of its own.
+    cfg->m_sPhotoFolder = defaults.StringForKey(KEY_PHOTO_FOLDER);
     if (!defaults.HasKey(KEY_SOUND_VOLUME)) return;
     cfg->m_nSoundVolume = defaults.IntegerForKey(KEY_SOUND_VOLUME);
     cfg->m_bEnableSounds = defaults.IntegerForKey(KEY_ENABLE_SOUNDS);
@@ -200,7 +220,7 @@ void HalcyraScreenSaverView::readDefaults() {
     cfg->m_nCameraSpeed = defaults.IntegerForKey(KEY_CAMERA_SPEED);
 }
 
-void HalcyraScreenSaverView::writeDefaults() {
+bool HalcyraScreenSaverView::writeDefaults() {
     CSettingsStore defaults;
     IConfigSheet* sheet = IBConfigSheet.get();
     if (sheet && sheet->IsLoaded() && sheet->IsVisible()) {
@@ -212,16 +232,33 @@ void HalcyraScreenSaverView::writeDefaults() {
         cfg->m_bAllScreensSame = sheet->GetState(IBAllScreensSame) != 0;
         cfg->m_nSoundVolume = sheet->GetIntValue(IBSoundVolume);
         cfg->m_nCameraSpeed = sheet->GetIntValue(IBCameraSpeed);
+        cfg->m_sPhotoFolder = sheet->GetFolder(IBPhotoFolder);
 
-        defaults.SetInteger(cfg->m_nSoundVolume, KEY_SOUND_VOLUME);
-        defaults.SetInteger(cfg->m_bEnableSounds, KEY_ENABLE_SOUNDS);
-        defaults.SetInteger(cfg->m_bShowTexts, KEY_SHOW_TEXTS);
-        defaults.SetInteger(cfg->m_bShowPhotos, KEY_SHOW_PHOTOS);
-        defaults.SetInteger(cfg->m_bObserveSatellites, KEY_OBSERVE_SATELLITES);
-        defaults.SetInteger(cfg->m_bAllScreensSame ? 1 : 0, KEY_ALL_SCREENS_SAME);
-        defaults.SetInteger(cfg->m_nCameraSpeed, KEY_CAMERA_SPEED);
+        // Only what this sheet changed goes over what the file holds now, so a second sheet's
+        // change survives. A store that never had the seven values gets all of them: without
+        // "SoundVolume" the others would not be read.
+        const SAppConfig& was = m_SheetLoaded;
+        const bool all = !defaults.HasKey(KEY_SOUND_VOLUME);
+        auto put = [&](int value, int old, const char* key) {
+            if (all || value != old) defaults.SetInteger(value, key);
+        };
+        put(cfg->m_nSoundVolume, was.m_nSoundVolume, KEY_SOUND_VOLUME);
+        put(cfg->m_bEnableSounds, was.m_bEnableSounds, KEY_ENABLE_SOUNDS);
+        put(cfg->m_bShowTexts, was.m_bShowTexts, KEY_SHOW_TEXTS);
+        put(cfg->m_bShowPhotos, was.m_bShowPhotos, KEY_SHOW_PHOTOS);
+        put(cfg->m_bObserveSatellites, was.m_bObserveSatellites, KEY_OBSERVE_SATELLITES);
+        put(cfg->m_bAllScreensSame ? 1 : 0, was.m_bAllScreensSame ? 1 : 0, KEY_ALL_SCREENS_SAME);
+        put(cfg->m_nCameraSpeed, was.m_nCameraSpeed, KEY_CAMERA_SPEED);
+        if (cfg->m_sPhotoFolder != was.m_sPhotoFolder) defaults.SetString(cfg->m_sPhotoFolder, KEY_PHOTO_FOLDER);
     }
-    defaults.Synchronize();
+    if (!defaults.Synchronize()) {
+        const std::string why = "The settings were not saved: " + defaults.LastError() + ".";
+        g_pLogger(("halcyra: " + why).c_str());
+        if (sheet && sheet->IsLoaded()) sheet->SetText(IBMessageLabel, (why + " Close again to close without saving.").c_str());
+        return false;
+    }
+    m_SheetLoaded = *SAppConfig::GetInstance();
+    return true;
 }
 
 void HalcyraScreenSaverView::setDialogValues() {
@@ -237,6 +274,10 @@ void HalcyraScreenSaverView::setDialogValues() {
     sheet->SetState(IBAllScreensSame, cfg->m_bAllScreensSame);
     sheet->SetIntValue(IBSoundVolume, cfg->m_nSoundVolume);
     sheet->SetIntValue(IBCameraSpeed, cfg->m_nCameraSpeed);
+    sheet->SetFolder(IBPhotoFolder, cfg->m_sPhotoFolder.c_str());
+    sheet->SetText(IBMessageLabel, m_sStoreProblem.empty() ? ""
+                                   : (m_sStoreProblem + ": these are the defaults, and the file "
+                                      "is left as it is.").c_str());
     soundCheck();
 }
 
@@ -246,14 +287,15 @@ IConfigSheet* HalcyraScreenSaverView::configureSheet() {
         IBConfigSheet = g_SheetLoader(this);
         if (!IBConfigSheet) return nullptr;
         readDefaults();
+        m_SheetLoaded = *SAppConfig::GetInstance();
         setDialogValues();
     }
     return IBConfigSheet.get();
 }
 
-void HalcyraScreenSaverView::closeSheet() {
-    writeDefaults();
-    // Ending the sheet is the toolkit's part: it hides the window after this returns.
+bool HalcyraScreenSaverView::closeSheet() {
+    // Ending the sheet is the toolkit's part: it hides the window after this returns true.
+    return writeDefaults();
 }
 
 void HalcyraScreenSaverView::resetSheet() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/ConfigSheet.h"
+#include "saver/AppConfig.h"
 #include "saver/Drawer.h"
 
 // What a view needs of the window system it runs in, one object per view.
@@ -40,6 +41,7 @@ struct SRunOverrides {
     int bShowPhotos = -1;
     int bObserveSatellites = -1;
     int bAllScreensSame = -1;
+    std::string sPhotoFolder;  // empty: as stored
     bool Any() const;
 };
 
@@ -88,13 +90,18 @@ public:
     bool hasConfigureSheet() const { return true; }
     IConfigSheet* configureSheet();
     void readDefaults();
-    void writeDefaults();
+    // False when the sheet's values could not be stored: the reason is in the sheet's message
+    // line and on stderr.
+    bool writeDefaults();
     void setDialogValues();
-    void closeSheet();
+    bool closeSheet();
     void resetSheet();
     void soundCheck();
     // Drawn after the scene and before the swap (the frame-rate corner); may be empty.
     void setOverlay(std::function<void()> overlay) { m_Overlay = std::move(overlay); }
+
+    // Why this view shows the failure screen instead of the scene; empty when it does not.
+    std::string failureLine() const;
 
     const SRenderInfo& renderInfo() const { return RenderInfo; }
     IViewPlatform* platform() const { return glView.get(); }
@@ -113,6 +120,9 @@ private:
     SRenderInfo RenderInfo;
     CScreenSaver m_Saver;
     std::unique_ptr<IConfigSheet> IBConfigSheet;
+    // What the store held when the sheet was filled: a close writes only what differs from it.
+    SAppConfig m_SheetLoaded;
+    std::string m_sStoreProblem;  // why the store could not be read when the sheet was filled
     bool m_bIsPreview;
     bool m_bAnimating = false;
     std::function<void()> m_Overlay;

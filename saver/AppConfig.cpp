@@ -16,6 +16,7 @@ void SAppConfig::SetDefaults()
     m_nSoundVolume = 50;
     m_bAllScreensSame = false;
     m_bPreview = false;
+    m_sPhotoFolder.clear();
 }
 
 SAppConfig* SAppConfig::GetInstance()

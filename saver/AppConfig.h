@@ -1,6 +1,8 @@
 // AppConfig.h - the configuration record shared by every view of the process.
 #pragma once
 
+#include <string>
+
 struct SAppConfig {
     int m_bShowSun;
     int m_bShowTexts;
@@ -12,8 +14,13 @@ struct SAppConfig {
     int m_nSoundVolume;
     bool m_bAllScreensSame;
     bool m_bPreview;
+    // A folder of the user's own pictures shown instead of the pack's photos; empty: the pack's.
+    std::string m_sPhotoFolder;
 
     SAppConfig() { SetDefaults(); }
     void SetDefaults();
     static SAppConfig* GetInstance();
+    // The two sliders' values as their readers use them: a stored value beyond 0 to 100 (a hand-
+    // edited file) is held at the nearer end, as the sheet and the command line hold it.
+    static int Percent(int value) { return value < 0 ? 0 : value > 100 ? 100 : value; }
 };

@@ -22,7 +22,7 @@ void CCameraWrapper::ReleaseCamera() {
 
 int CCameraWrapper::Init() {
     m_fPhase = (float)((rand() % 100) / 100.0);
-    m_fSpeed = ((float)SAppConfig::GetInstance()->m_nCameraSpeed * 0.1f) / 5 * 0.5f + 0.5f;
+    m_fSpeed = ((float)SAppConfig::Percent(SAppConfig::GetInstance()->m_nCameraSpeed) * 0.1f) / 5 * 0.5f + 0.5f;
     m_nObservedSat = -1;
     m_fObserveTime = 0;
     Update(0, 0);

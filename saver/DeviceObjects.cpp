@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AppConfig.h"
 #include "Assert.h"
 #include "Camera.h"
 #include "Misc.h"
@@ -65,7 +66,17 @@ int CDeviceObjects::Init() {
 
     LoadTexts();
 
-    for (int i = 1;; i++) {
+    // A folder of the user's pictures replaces the pack's photos; only their names are read here.
+    const std::string& sFolder = SAppConfig::GetInstance()->m_sPhotoFolder;
+    std::vector<std::string> vFolderPhotos = CPhotoFolder::Scan(sFolder);
+    if (!sFolder.empty() && vFolderPhotos.empty())
+        fprintf(stderr, "halcyra: no JPEG or PNG pictures in %s: showing the built-in photos\n", sFolder.c_str());
+    if (!vFolderPhotos.empty()) {
+        m_pPhotoFolder.reset(new CPhotoFolder(std::move(vFolderPhotos)));
+        m_vPhotos.assign((size_t)m_pPhotoFolder->Count(), 0);
+        for (int i = 0; i < m_pPhotoFolder->Count(); i++) m_vPhotoOrder.push_back(i);
+    }
+    for (int i = 1; !m_pPhotoFolder; i++) {
         snprintf(szName, sizeof(szName), "Photo%.2d.jpg", i);
         GLuint nPhoto = 0;
         MiscGetTexture(szName, &nPhoto);
@@ -174,6 +185,12 @@ int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& ma
 }
 
 int CDeviceObjects::Release() {
+    if (m_pPhotoFolder) {
+        for (GLuint& nPhoto : m_vPhotos)
+            if (nPhoto) glDeleteTextures(1, &nPhoto);
+        m_vPhotos.clear();
+        m_pPhotoFolder.reset();
+    }
     m_vSatelliteMeshes.clear();
     for (SLayerPlanet*& pLayer : m_vLayers) {
         if (pLayer->m_nType == 0) {

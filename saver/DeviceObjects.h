@@ -3,10 +3,12 @@
 // set because each has its own OpenGL context.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GL.h"
+#include "PhotoFolder.h"
 #include "SmartMesh.h"
 #include "d3dx.h"
 
@@ -66,6 +68,9 @@ public:
     std::vector<GLuint> m_vPhotos;
     GLuint m_nBorderTexture;
     std::vector<int> m_vPhotoOrder;
+    // The user's own pictures, when a folder of them was chosen: m_vPhotos then holds a texture
+    // only for the pictures of the current and the next group, 0 for the others.
+    std::unique_ptr<CPhotoFolder> m_pPhotoFolder;
     int m_nTextStage;
     float m_fTextChars;
     float m_fPhotoTime;
@@ -120,6 +125,11 @@ public:
     // Captions and photos (Texts.cpp).
     int LoadTexts();
     int RenderTexts();
+    // The pictures of the current and the next group asked for, uploaded when ready, and the
+    // others' textures dropped (a photo folder only).
+    void UpdateFolderPhotos();
+    // The texture of picture nOrder, waiting for it if it is not there yet.
+    GLuint FolderPhoto(int nOrder);
     void OutText2(float x, float y, float w, float h, unsigned int dwColor, const char* szText, int nMax);
     void OutChar(float x, float y, float w, float h, unsigned int dwColor, int nGlyph);
 

@@ -17,6 +17,8 @@
 #include "Camera.h"
 #include "GL.h"
 #include "Misc.h"
+#include "PackCheck.h"
+#include "PackReader.h"
 #include "Screensaver.h"
 #include "Sound.h"
 
@@ -131,6 +133,7 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         m_bInitialized = false;
     }
     m_RenderInfo = *pRenderInfo;
+    m_sError.clear();
     // The textures of the start decode side by side; all are uploaded when this returns.
     struct SBatch {
         SBatch() { MiscBeginTextureBatch(); }
@@ -138,6 +141,11 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
     } batch;
 
     if (m_RenderInfo.bPreview) {
+        // A splash from no pack would be a white box: say instead why there is none.
+        if (!CPackReader::IsOpen()) {
+            m_sError = PackProblemLine(CPackReader::Path(), {"", CPackReader::LastError()});
+            return false;
+        }
         m_nSplashTexture = LoadTexture("splash.jpg", true);
     } else {
         CScreensaver* pSaver = CScreensaver::Instance();
@@ -145,13 +153,33 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         // it first; should another display come first, it sets the scene up instead of
         // registering with one that was never initialised.
         if (pSaver->m_nNumRenders == pSaver->m_nNumDeletedRenders) {
-            if (!CheckCaps())
+            if (!CheckCaps()) {
+                const char* version = (const char*)glGetString(GL_VERSION);
+                m_sError = std::string("OpenGL ") + (version ? version : "(no version)") +
+                           " lacks multitexturing or texture combiners";
                 return false;
+            }
+            // A scene with parts missing (no planet, no layers) is no use to anyone: a pack
+            // without what the scene needs shows the failure screen naming the entry.
+            SPackProblem problem;
+            CPackReader::KeepLoaded(true);  // the scene's loads below reuse what the check read
+            if (!PackCheckRequired(&problem)) {
+                CPackReader::KeepLoaded(false);
+                m_sError = PackProblemLine(CPackReader::Path(), problem);
+                CScreensaver::ReleaseSaver();
+                return false;
+            }
             g_Timer.Reset();
-            if (!pSaver->Init())
+            if (!pSaver->Init()) {
+                CPackReader::KeepLoaded(false);
+                m_sError = "the scene could not be set up";
                 return false;
+            }
         }
-        if (!pSaver->CreateRender(&m_RenderInfo)) {
+        const bool bCreated = pSaver->CreateRender(&m_RenderInfo);
+        CPackReader::KeepLoaded(false);
+        if (!bCreated) {
+            m_sError = "this display's scene could not be loaded (more than 10 displays?)";
             // A unit that registered but failed to load would never be deleted (Done passes over
             // a drawer that did not start), keeping the scene alive with a dead unit: undo it.
             pSaver->DeleteRender(&m_RenderInfo);
@@ -357,10 +385,12 @@ void CDrawer::RenderSplash()
 
 void CDrawer::RenderError()
 {
-    // The whole image in the middle 60% by 40% of the view.
-    static const float QUAD[4][4] = {
-        {0.2f, 0.7f, 0.0f, 0.0f}, {0.2f, 0.3f, 0.0f, 1.0f}, {0.8f, 0.3f, 1.0f, 1.0f}, {0.8f, 0.7f, 1.0f, 0.0f}};
-    DrawScreenQuad([this] { return LoadTexture("err.png", true); }, QUAD);
+    // The pack's picture when it can give one; the screen draws its own otherwise. The texture
+    // is asked for inside an enable-bit bracket: a first load turns texturing on.
+    glPushAttrib(GL_ENABLE_BIT);
+    const unsigned int nPicture = CPackReader::IsOpen() ? LoadTexture("err.png", true) : 0;
+    m_ErrorScreen.Draw(nPicture, m_sError.empty() ? "Halcyra could not start" : m_sError);
+    glPopAttrib();
 }
 
 bool CScreenSaver::Init(const SRenderInfo* pRenderInfo)
@@ -372,7 +402,7 @@ bool CScreenSaver::Init(const SRenderInfo* pRenderInfo)
     const SAppConfig* pConfig = SAppConfig::GetInstance();
     if (!pConfig->m_bPreview && pRenderInfo->bMainScreen && pConfig->m_bEnableSounds) {
         AmbientSound.Init();
-        AmbientSound.SetVolume(pConfig->m_nSoundVolume / 100.0f);
+        AmbientSound.SetVolume(SAppConfig::Percent(pConfig->m_nSoundVolume) / 100.0f);
     }
     // A drawer that fails shows the error screen; the shell itself has started.
     m_pDrawer->Init(pRenderInfo);

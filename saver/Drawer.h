@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ErrorScreen.h"
+
 struct SRect {
     int top, left, right, bottom;  // host coordinates, y upwards: top is the lower edge
 };
@@ -55,6 +57,9 @@ public:
     unsigned int m_nSplashTexture;
     bool m_bInitialized;
     SRenderInfo m_RenderInfo;
+    // Why Init failed, in one line for the failure screen and the log; empty otherwise.
+    std::string m_sError;
+    CErrorScreen m_ErrorScreen;
 
     CDrawer();
     ~CDrawer() override;

@@ -1,7 +1,25 @@
 // Misc.h - the scene's small shared routines: texture lookup, screen space, colours, seeds.
 #pragma once
 
+#include <vector>
+
 #include "d3dx.h"
+
+// A decoded picture, top row first, 8 bits per channel.
+struct SMiscImage {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<unsigned char> pixels;
+};
+// The pack's image formats, recognised by their bytes; safe on any thread. A picture of more
+// than maxPixels (when not 0) is refused before it is decoded.
+bool MiscDecodeImage(const unsigned char* bytes, int size, SMiscImage* image, long long maxPixels = 0);
+// The w x h rectangle at (x, y) of src, filtered to width x height; safe on any thread.
+bool MiscResizeImage(const SMiscImage& src, int x, int y, int w, int h, int width, int height,
+                     SMiscImage* dst);
+// A mipmapped, edge-clamped texture of the current context; 0 when none could be made.
+unsigned int MiscUploadImage(SMiscImage image);
 
 // Decodes pack entry `name` into a texture of the current context. False only when the entry
 // cannot be read; true otherwise, with *pTexture 0 when the bytes are not a decodable image.

@@ -1,15 +1,18 @@
-// PackReader.cpp - the media pack reader: one encrypted ZIP archive open for the process,
-// entries delivered whole by name as owned copies, and the empty result for every failure.
+// PackReader.cpp - the media pack reader: one ZIP archive open for the process (encrypted, or
+// zipped by hand without a password), entries delivered whole by name as owned copies, and the
+// empty result for every failure.
 #include "PackReader.h"
 
 #include <zip.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,26 +54,84 @@ struct FileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+// Why an entry's data did not come out whole, from libzip's code for it.
+const char* DataError(int code) {
+    switch (code) {
+        case ZIP_ER_WRONGPASSWD:
+        case ZIP_ER_NOPASSWD: return "wrong password";
+        case ZIP_ER_CRC: return "damaged (checksum mismatch)";
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA: return "damaged (cannot be inflated)";
+        case ZIP_ER_EOF:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK: return "damaged (cut short)";
+        case ZIP_ER_MEMORY: return "too large for memory";
+        default: return "damaged";
+    }
+}
+
 }  // namespace
 
 zip_t* CPackReader::m_Zip = nullptr;
 std::string CPackReader::m_szPassword;
 unsigned long long CPackReader::m_nPackBytes = 0;
+std::string CPackReader::m_sPath;
+std::string CPackReader::m_sLastError;
+std::string CPackReader::m_sOpenError;
+bool CPackReader::m_bKeep = false;
+std::map<std::string, std::string> CPackReader::m_Kept;
 
 bool CPackReader::Init(const char* path) {
+    const bool bOpen = Open(path);
+    m_sOpenError = bOpen ? "" : m_sLastError;
+    return bOpen;
+}
+
+bool CPackReader::Open(const char* path) {
     Done();
-    if (!path)
+    m_sPath = path ? path : "";
+    m_sLastError.clear();
+    if (!path || !*path) {
+        m_sLastError = "no media pack given";
         return false;
+    }
+    // The causes a user can act on are told apart before libzip, which would call most of
+    // them "not a zip archive".
     struct stat file;
-    if (stat(path, &file) != 0)
+    if (stat(path, &file) != 0) {
+        m_sLastError = errno == ENOENT || errno == ENOTDIR ? "missing" : strerror(errno);
         return false;
+    }
+    if (S_ISDIR(file.st_mode)) {
+        m_sLastError = "a directory, not a media pack";
+        return false;
+    }
+    if (!S_ISREG(file.st_mode)) {
+        m_sLastError = "not a regular file";
+        return false;
+    }
+    if (access(path, R_OK) != 0) {
+        m_sLastError = std::string("not readable (") + strerror(errno) + ")";
+        return false;
+    }
+    if (file.st_size == 0) {
+        m_sLastError = "empty, not a media pack";
+        return false;
+    }
     int err = 0;
     m_Zip = zip_open(path, ZIP_RDONLY, &err);
     m_nPackBytes = m_Zip ? (zip_uint64_t)file.st_size : 0;
+    if (!m_Zip) {
+        m_sLastError = err == ZIP_ER_NOZIP   ? "not a media pack (no ZIP directory: cut short, or another kind of file)"
+                       : err == ZIP_ER_INCONS ? "damaged (its ZIP directory is inconsistent)"
+                       : err == ZIP_ER_MEMORY ? "too large for memory"
+                                              : "not readable as a media pack";
+    }
     return m_Zip != nullptr;
 }
 
 void CPackReader::Done() {
+    m_Kept.clear();
     if (m_Zip)
         zip_discard(m_Zip);  // read-only: nothing to write back
     m_Zip = nullptr;
@@ -78,8 +139,32 @@ void CPackReader::Done() {
 
 std::unique_ptr<IData> CPackReader::LoadData(const char* name) {
     std::unique_ptr<IData> result;
+    m_sLastError.clear();
+    std::string key;
+    if (m_bKeep && name) {
+        for (const char* p = name; *p; ++p) key.push_back(*p >= 'A' && *p <= 'Z' ? (char)(*p - 'A' + 'a') : *p);
+        const auto kept = m_Kept.find(key);
+        if (kept != m_Kept.end()) {
+            const std::string& bytes = kept->second;
+            char* pCopy = new (std::nothrow) char[bytes.empty() ? 1 : bytes.size()];
+            if (pCopy) {
+                memcpy(pCopy, bytes.data(), bytes.size());
+                return std::unique_ptr<IData>(new _data(pCopy, (int)bytes.size()));
+            }
+        }
+    }
     result = _LoadFromPack(name);
+    if (!result && m_sLastError.empty())
+        m_sLastError = "damaged";
+    if (result && m_bKeep)
+        m_Kept[key].assign(result->GetData(), (size_t)result->GetSize());
     return result;
+}
+
+void CPackReader::KeepLoaded(bool bKeep) {
+    m_bKeep = bKeep;
+    if (!bKeep)
+        m_Kept.clear();
 }
 
 void CPackReader::SetPassword(const char* password) {
@@ -96,14 +181,19 @@ const char* CPackReader::GetPassword() {
 }
 
 std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
-    if (!m_Zip || !name)
+    if (!m_Zip || !name) {
+        // A pack that could not be opened keeps its reason for every later request.
+        m_sLastError = !m_Zip && !m_sOpenError.empty() ? m_sOpenError : "no media pack open";
         return nullptr;
+    }
 
     // The pack's names use '/', callers may write '\'.
     char szName[MAX_NAME];
     size_t len = strnlen(name, MAX_NAME);
-    if (len >= MAX_NAME)
+    if (len >= MAX_NAME) {
+        m_sLastError = "name too long";
         return nullptr;
+    }
     for (size_t i = 0; i <= len; ++i)
         szName[i] = name[i] == '\\' ? '/' : name[i];
 
@@ -116,20 +206,33 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
         if (entry && AsciiEqualNoCase(entry, szName))
             index = i;
     }
-    if (index < 0)
+    if (index < 0) {
+        m_sLastError = "missing";
         return nullptr;
+    }
 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(m_Zip, (zip_uint64_t)index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return nullptr;
-    if (st.size > (zip_uint64_t)INT_MAX)
+    if (st.size > (zip_uint64_t)INT_MAX) {
+        m_sLastError = "too large";
         return nullptr;
-    // Every entry is opened as encrypted: a plain entry in the pack is not one of ours.
-    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method != ZIP_EM_TRAD_PKWARE)
+    }
+    // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
+    // zipped by hand) is read as it is. Other ciphers are not ours.
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) {
+        m_sLastError = "damaged (no encryption method)";
         return nullptr;
+    }
+    const bool bEncrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if (!bEncrypted && st.encryption_method != ZIP_EM_NONE) {
+        m_sLastError = "encrypted with an unsupported method";
+        return nullptr;
+    }
     // Stored or deflated only, and a size its data can hold: a damaged directory must not make
     // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
+    m_sLastError = "damaged (its sizes do not fit the pack)";
     if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
         st.comp_size > m_nPackBytes)
         return nullptr;
@@ -140,30 +243,43 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
         if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
             return nullptr;
     } else {
+        m_sLastError = "compressed with an unsupported method";
+        return nullptr;
+    }
+    m_sLastError.clear();
+
+    std::unique_ptr<zip_file_t, FileCloser> file(
+        bEncrypted ? zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)index, 0, GetPassword())
+                   : zip_fopen_index(m_Zip, (zip_uint64_t)index, 0));
+    if (!file) {
+        m_sLastError = DataError(zip_error_code_zip(zip_get_error(m_Zip)));
         return nullptr;
     }
 
-    std::unique_ptr<zip_file_t, FileCloser> file(
-        zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)index, 0, GetPassword()));
-    if (!file)
-        return nullptr;
-
     const int nSize = (int)st.size;
     std::unique_ptr<char[]> bytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
-    if (!bytes)
+    if (!bytes) {
+        m_sLastError = "too large for memory";
         return nullptr;
+    }
 
     // The whole entry in one read.
-    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize)
+    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
+        m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
         return nullptr;
+    }
 
     // libzip compares the CRC only when a read reaches the end of the entry, so close by
     // reading that end: nothing more may come, and no CRC or size error may be reported.
     char extra;
-    if (zip_fread(file.get(), &extra, 1) != 0)
+    if (zip_fread(file.get(), &extra, 1) != 0) {
+        m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
         return nullptr;
-    if (zip_fclose(file.release()) != 0)
+    }
+    if (zip_fclose(file.release()) != 0) {
+        m_sLastError = "damaged (checksum mismatch)";
         return nullptr;
+    }
 
     return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
 }

@@ -1,7 +1,8 @@
-// PackReader.h - the encrypted media pack: one open ZIP archive per process,
+// PackReader.h - the media pack (encrypted entries need the password, plain ones are read as they are): one open ZIP archive per process,
 // entries handed out whole by name as owned in-memory copies.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,14 +20,34 @@ public:
     // Empty on every failure.
     static std::unique_ptr<IData> LoadData(const char* name);
 
+    // What the failure screen tells the user: the path of the last Init, whether a pack is open,
+    // and why the last Init or LoadData failed in a few words ("missing", "wrong password",
+    // "damaged (checksum mismatch)"); empty after a success.
+    static const std::string& Path() { return m_sPath; }
+    static bool IsOpen() { return m_Zip != nullptr; }
+    static const std::string& LastError() { return m_sLastError; }
+    // Why the last Init failed; empty while a pack is open.
+    static const std::string& OpenError() { return m_sOpenError; }
+
+    // While on, entries that load are kept, and later loads of the same name are copies of them:
+    // the start-up decrypts each entry once, though the required-entry check reads it before the
+    // loaders do. Turning it off (or Init, or Done) drops what was kept.
+    static void KeepLoaded(bool bKeep);
+
     // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
     static void SetPassword(const char* password);
     static const char* GetPassword();
 
 private:
     static std::unique_ptr<IData> _LoadFromPack(const char* name);
+    static bool Open(const char* path);
 
     static struct zip* m_Zip;             // the open archive; null while none is open
     static std::string m_szPassword;      // set by SetPassword; empty means "not set"
     static unsigned long long m_nPackBytes;  // the archive's file size, bounding entry sizes
+    static std::string m_sPath;
+    static std::string m_sLastError;
+    static std::string m_sOpenError;
+    static bool m_bKeep;
+    static std::map<std::string, std::string> m_Kept;  // by the name as asked, ASCII letters folded
 };

@@ -1,6 +1,7 @@
 // Texts.cpp - the overlay schedule: caption blocks typed out in the lower left corner alternate
 // with groups of up to three framed photos that switch on like a television picture. Also the
 // two writers that draw cells of the 8 x 8 caption font, used by the satellite label too.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -224,16 +225,19 @@ int CDeviceObjects::RenderTexts() {
                                    });
         }
     } else {
+        UpdateFolderPhotos();
         const int P = (int)m_vPhotoOrder.size();
         SPhotoSlot aSlots[3];
         const int nCount = PhotoGroupLayout(m_fPhotoTime, aSlots);
         for (int i = 0; i < nCount && bShowPhotos && P > 0; ++i) {
             const SPhotoSlot& s = aSlots[i];
             const int nOrder = m_vPhotoOrder[(size_t)((i + m_nPhotoIndex) % P)];
-            const GLuint nPhoto =
-                nOrder >= 0 && (size_t)nOrder < m_vPhotos.size() ? m_vPhotos[(size_t)nOrder] : 0;
+            const GLuint nPhoto = m_pPhotoFolder ? FolderPhoto(nOrder)
+                                  : nOrder >= 0 && (size_t)nOrder < m_vPhotos.size() ? m_vPhotos[(size_t)nOrder] : 0;
             // The photo sits inside the frame with 11% cut from its top and bottom.
-            RenderTextureWithAlpha(nPhoto, 0.912f * s.w, 0.78f * 0.912f * s.h, s.x + 0.088f * s.w * 0.5f,
+            // A picture of the user's folder that cannot be read leaves its frame empty.
+            if (nPhoto || !m_pPhotoFolder)
+                RenderTextureWithAlpha(nPhoto, 0.912f * s.w, 0.78f * 0.912f * s.h, s.x + 0.088f * s.w * 0.5f,
                                    s.y + 0.14432001f * s.h * a, s.b, 0.0f, 0.11f, 1.0f, 0.89f, false);
             RenderTextureWithAlpha(m_nBorderTexture, s.w, s.h, s.x, s.y, s.b, 0.0f, 0.0f, 1.0f, 1.0f, false);
             RenderTextureWithAlpha(m_nNoiseTexture, 0.91f * s.w, 0.71f * s.h, s.x + (s.w - 0.91f * s.w) * 0.5f,
@@ -258,6 +262,44 @@ int CDeviceObjects::RenderTexts() {
         m_nTextStage += 1;
         if (m_nTextStage >= nSteps) m_nTextStage = 0;
     }
+    // The next group's pictures are made while a caption is typed.
+    if (m_nTextStage % 2 == 0) UpdateFolderPhotos();
     glPopAttrib();
     return 1;
+}
+
+void CDeviceObjects::UpdateFolderPhotos() {
+    if (!m_pPhotoFolder || m_vPhotoOrder.empty()) return;
+    const int P = (int)m_vPhotoOrder.size();
+    // A caption step comes before the group m_nPhotoIndex; a photo step shows it and the
+    // caption after it leads to the next one.
+    std::vector<int> vWanted;
+    for (int i = 0; i < 6; i++) {
+        const int nOrder = m_vPhotoOrder[(size_t)((m_nPhotoIndex + i) % P)];
+        if (std::find(vWanted.begin(), vWanted.end(), nOrder) == vWanted.end()) vWanted.push_back(nOrder);
+    }
+    m_pPhotoFolder->Want(vWanted);
+    for (int nOrder = 0; nOrder < P; nOrder++) {
+        GLuint& nPhoto = m_vPhotos[(size_t)nOrder];
+        const bool bWanted = std::find(vWanted.begin(), vWanted.end(), nOrder) != vWanted.end();
+        if (!bWanted && nPhoto) {
+            glDeleteTextures(1, &nPhoto);
+            nPhoto = 0;
+        }
+    }
+    for (int nOrder : vWanted) {
+        SMiscImage framed;
+        if (!m_vPhotos[(size_t)nOrder] && m_pPhotoFolder->Take(nOrder, &framed) == CPhotoFolder::READY)
+            m_vPhotos[(size_t)nOrder] = MiscUploadImage(std::move(framed));
+    }
+}
+
+GLuint CDeviceObjects::FolderPhoto(int nOrder) {
+    if (nOrder < 0 || (size_t)nOrder >= m_vPhotos.size()) return 0;
+    GLuint& nPhoto = m_vPhotos[(size_t)nOrder];
+    SMiscImage framed;
+    // Made ahead during the caption before; waited for only when that was too short.
+    if (!nPhoto && m_pPhotoFolder->Wait(nOrder, &framed) == CPhotoFolder::READY)
+        nPhoto = MiscUploadImage(std::move(framed));
+    return nPhoto;
 }

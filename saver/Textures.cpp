@@ -47,13 +47,7 @@
 
 namespace {
 
-// A decoded picture, top row first, 8 bits per channel.
-struct SImage {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::vector<unsigned char> pixels;
-};
+typedef SMiscImage SImage;
 
 uint32_t Le32(const unsigned char* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -708,6 +702,40 @@ void MiscEndTextureBatch() {
     g_Workers.clear();
     g_Jobs.clear();
     g_nNext = g_nUploaded = 0;
+}
+
+bool MiscDecodeImage(const unsigned char* bytes, int size, SMiscImage* image, long long maxPixels) {
+    int w = 0, h = 0, n = 0;
+    if (maxPixels > 0 && stbi_info_from_memory(bytes, size, &w, &h, &n) && (long long)w * h > maxPixels)
+        return false;
+    return Decode(bytes, size, image);
+}
+
+bool MiscResizeImage(const SMiscImage& src, int x, int y, int w, int h, int width, int height,
+                     SMiscImage* dst) {
+    if (x < 0 || y < 0 || w < 1 || h < 1 || x + w > src.width || y + h > src.height || width < 1 ||
+        height < 1)
+        return false;
+    const int c = src.channels;
+    dst->width = width;
+    dst->height = height;
+    dst->channels = c;
+    dst->pixels.assign((size_t)width * height * c, 0);
+    const unsigned char* first = src.pixels.data() + ((size_t)y * src.width + x) * c;
+    return stbir_resize(first, w, h, src.width * c, dst->pixels.data(), width, height, 0, STBIR_TYPE_UINT8,
+                        c, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                        STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+}
+
+unsigned int MiscUploadImage(SMiscImage image) {
+    const unsigned int texture = Upload(std::move(image));
+    if (!texture)
+        return 0;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
 }
 
 bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {

@@ -194,6 +194,7 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
     const SRenderInfo info = Display(77, false, false, {0, 0, W, H});
     EXPECT_FALSE(drawer.Init(&info));
     EXPECT_FALSE(drawer.m_bInitialized);
+    EXPECT_NE(drawer.m_sError.find("could not be loaded"), std::string::npos) << drawer.m_sError;
     // The image is looked up inside the screen's enable-bit bracket, so the frame that loads it
     // (and turns texturing on doing so) leaves the enable bits as it found them, like any other.
     glDisable(GL_TEXTURE_2D);
@@ -205,11 +206,12 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
     ASSERT_TRUE(ctx.ReadPixels(&rgba));
     ASSERT_TRUE(ctx.SavePng((std::string(HALCYRA_BINARY_DIR) + "/foundation_error_screen.png").c_str()));
 
-    // The image sits in x 0.2..0.8 and y 0.3..0.7 of the view; the rest is cleared to black.
+    // The image sits in x 0.2..0.8 and y 0.3..0.7 of the view, the cause line under it; the rest
+    // is cleared to black.
     EXPECT_EQ(PixelAt(rgba, W, 2, 2), 0x000000FFu);
     EXPECT_EQ(PixelAt(rgba, W, W - 3, H - 3), 0x000000FFu);
     EXPECT_EQ(PixelAt(rgba, W, W * 15 / 100, H / 2), 0x000000FFu);
-    EXPECT_EQ(PixelAt(rgba, W, W / 2, H * 25 / 100), 0x000000FFu);
+    EXPECT_EQ(PixelAt(rgba, W, W / 2, H * 8 / 100), 0x000000FFu);
     if (!drawer.m_TextureNames.empty()) {
         // The pack has the image: loaded once, then served from the registry.
         EXPECT_TRUE(havePack);
@@ -229,10 +231,9 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
         EXPECT_LT(upright, 0.5 * MeanDifference(rgba, W, x0, y0, w, h, image, iw, ih, false, true));
         stbi_image_free(image);
     } else {
-        // No image: a plain white quad, and the missing entry is asked for again every frame.
-        EXPECT_EQ(PixelAt(rgba, W, W / 2, H / 2), 0xFFFFFFFFu);
-        EXPECT_EQ(PixelAt(rgba, W, W * 21 / 100, H * 31 / 100), 0xFFFFFFFFu);
-        EXPECT_EQ(PixelAt(rgba, W, W * 79 / 100, H * 69 / 100), 0xFFFFFFFFu);
+        // No image: the built-in panel, dark, never the white box of an empty texture.
+        EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0xFFFFFFFFu);
+        EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0x000000FFu);
     }
     // The drawer never got a unit: its Done leaves the scene alone.
     drawer.Done();

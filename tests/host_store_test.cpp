@@ -1,12 +1,20 @@
 // host_store_test.cpp - the settings key file: where it lives, what survives a write that
-// stops before the rename, and that an unparsable file is left alone until a value is set.
+// stops before the rename, that an unparsable file is left alone until a value is set, and that
+// a file it cannot read (as an ordinary user, since root reads everything) is never replaced.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -32,6 +40,34 @@ protected:
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
+    }
+    // Runs body as the ordinary user halcyra-store (made if missing) when the test runs as root,
+    // owning the test's folder; as the current user otherwise.
+    void AsOrdinaryUser(const std::function<void()>& body) {
+        if (geteuid() != 0) {
+            body();
+            return;
+        }
+        if (!getpwnam("halcyra-store"))
+            std::system("useradd --system --no-create-home --shell /usr/sbin/nologin halcyra-store >/dev/null 2>&1");
+        const passwd* pw = getpwnam("halcyra-store");
+        ASSERT_TRUE(pw) << "cannot create the user halcyra-store";
+        const uid_t uid = pw->pw_uid;
+        const gid_t gid = pw->pw_gid;
+        std::system(("chown -R " + std::to_string(uid) + ":" + std::to_string(gid) + " " + m_sDir).c_str());
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+            body();
+            fflush(nullptr);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as halcyra-store: " << status;
+        std::system(("chown -R 0:0 " + m_sDir).c_str());
     }
     std::string m_sDir;
 };
@@ -136,4 +172,111 @@ TEST_F(HostStore, AWriteKeepsLinesItDoesNotKnow) {
     EXPECT_NE(text.find("Colour=blue"), std::string::npos);
     EXPECT_NE(text.find("[Other]"), std::string::npos);
     EXPECT_NE(text.find("SoundVolume=30"), std::string::npos);
+}
+
+// As an ordinary user: a store without read permission reads as empty and is never replaced; a
+// folder that cannot be written fails the write with the reason.
+TEST_F(HostStore, UnreadableOrUnwritableStoresFailWithTheReasonAndStayAsTheyAre) {
+    mkdir((m_sDir + "/halcyra").c_str(), 0700);
+    const std::string path = CSettingsStore::DefaultPath();
+    const std::string mine = "# mine\n[Settings]\nSoundVolume=70\nColour=blue\n";
+    std::ofstream(path) << mine;
+    chmod(path.c_str(), 0);
+    AsOrdinaryUser([&] {
+        CSettingsStore store;
+        EXPECT_TRUE(store.IsUnreadable());
+        EXPECT_NE(store.LastError().find("Permission denied"), std::string::npos) << store.LastError();
+        EXPECT_FALSE(store.HasKey("SoundVolume"));
+        store.SetInteger(5, "SoundVolume");
+        EXPECT_FALSE(store.Synchronize());
+        EXPECT_NE(store.LastError().find("could not be read"), std::string::npos) << store.LastError();
+    });
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(Read(path), mine);
+
+    chmod((m_sDir + "/halcyra").c_str(), 0500);
+    AsOrdinaryUser([&] {
+        CSettingsStore store;
+        EXPECT_FALSE(store.IsUnreadable());
+        EXPECT_EQ(store.IntegerForKey("SoundVolume"), 70);
+        store.SetInteger(5, "SoundVolume");
+        EXPECT_FALSE(store.Synchronize());
+        EXPECT_NE(store.LastError().find("Permission denied"), std::string::npos) << store.LastError();
+    });
+    chmod((m_sDir + "/halcyra").c_str(), 0700);
+    EXPECT_EQ(Read(path), mine);
+}
+
+// What is not a regular file of a sane size reads as absent at once (a FIFO would block a read,
+// /dev/zero would never end) and is never replaced.
+TEST_F(HostStore, OnlyARegularFileOfASaneSizeIsRead) {
+    mkdir((m_sDir + "/halcyra").c_str(), 0700);
+    const std::string path = CSettingsStore::DefaultPath();
+    struct SCase {
+        const char* name;
+        std::function<void()> make;
+        mode_t type;
+    };
+    const SCase cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, S_IFIFO},
+        {"a link to /dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }, S_IFLNK},
+        {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, S_IFDIR},
+        {"a megabyte", [&] { std::ofstream(path) << "[Settings]\nSoundVolume=70\n" << std::string(1 << 20, '#'); },
+         S_IFREG},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf " + path).c_str());
+        c.make();
+        const auto start = std::chrono::steady_clock::now();
+        CSettingsStore store;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_TRUE(store.IsUnreadable());
+        EXPECT_FALSE(store.HasKey("SoundVolume"));
+        store.SetInteger(5, "SoundVolume");
+        EXPECT_FALSE(store.Synchronize());
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFREG) EXPECT_GT(st.st_size, 1 << 20);
+    }
+}
+
+// A store linked from elsewhere (a dotfiles folder) stays a link; its target gets the new text
+// and keeps its mode. Two stores open at once each write only the keys they set.
+TEST_F(HostStore, WritesGoThroughALinkKeepTheModeAndOnlyWhatWasSet) {
+    mkdir((m_sDir + "/halcyra").c_str(), 0700);
+    mkdir((m_sDir + "/dotfiles").c_str(), 0700);
+    const std::string path = CSettingsStore::DefaultPath();
+    const std::string target = m_sDir + "/dotfiles/halcyra.conf";
+    std::ofstream(target) << "[Settings]\nSoundVolume=70\nCameraSpeed=20\n";
+    chmod(target.c_str(), 0640);
+    ASSERT_EQ(symlink("../dotfiles/halcyra.conf", path.c_str()), 0);
+
+    CSettingsStore first, second;
+    first.SetInteger(10, "SoundVolume");
+    second.SetInteger(90, "CameraSpeed");
+    second.SetString("/home/someone/My Pictures", "PhotoFolder");
+    ASSERT_TRUE(first.Synchronize()) << first.LastError();
+    ASSERT_TRUE(second.Synchronize()) << second.LastError();
+
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    CSettingsStore after;
+    EXPECT_EQ(after.IntegerForKey("SoundVolume"), 10);
+    EXPECT_EQ(after.IntegerForKey("CameraSpeed"), 90);
+    EXPECT_EQ(after.StringForKey("PhotoFolder"), "/home/someone/My Pictures");
+    EXPECT_EQ(Read(target), Read(path));
+
+    // A link that leads nowhere yet gets its target made.
+    std::remove(target.c_str());
+    CSettingsStore fresh;
+    fresh.SetInteger(33, "SoundVolume");
+    ASSERT_TRUE(fresh.Synchronize()) << fresh.LastError();
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(CSettingsStore().IntegerForKey("SoundVolume"), 33);
 }

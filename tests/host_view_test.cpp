@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -231,6 +232,8 @@ public:
     void SetIntValue(ESheetOutlet o, int v) override { m_Values[o] = v; }
     void SetText(ESheetOutlet o, const char* t) override { m_Texts[o] = t; }
     void SetEnabled(ESheetOutlet o, bool e) override { m_Enabled[o] = e; }
+    std::string GetFolder(ESheetOutlet o) override { return m_Texts[o]; }
+    void SetFolder(ESheetOutlet o, const char* t) override { m_Texts[o] = t; }
 
     bool m_bVisible = true;
     std::map<ESheetOutlet, int> m_Values;
@@ -423,4 +426,55 @@ TEST_F(HostSettings, RunOverridesWinOverTheStoreButAreNotStored) {
     HalcyraScreenSaverView::SetRunOverrides(SRunOverrides());
     m_pView->readDefaults();
     ExpectConfig({70, 1, 1, 1, 1, false, 20});
+}
+
+// Two sheets open at once: each close writes only what its own sheet changed, over the file as
+// it is then, so neither undoes the other; a folder chosen in one survives the other's close.
+TEST_F(HostSettings, TwoSheetsOpenAtOnceKeepEachOthersChanges) {
+    WriteStore("[Settings]\nSoundVolume=70\nEnableSounds=1\nShowTexts=1\nShowPhotos=1\n"
+               "ObserveSatellites=1\nAllScreensSame=0\nCameraSpeed=20\n");
+    ASSERT_TRUE(m_pView->configureSheet());
+    CFakeSheet* first = m_pSheet;
+    auto other = MakeView(0, 0, 640, 480, true, &m_Log);
+    ASSERT_TRUE(other->configureSheet());
+    CFakeSheet* second = m_pSheet;
+    ASSERT_NE(first, second);
+
+    first->SetIntValue(IBSoundVolume, 10);
+    first->SetFolder(IBPhotoFolder, "/home/someone/Pictures");
+    second->SetIntValue(IBCameraSpeed, 90);
+    second->SetState(IBShowTexts, 0);
+    EXPECT_TRUE(m_pView->closeSheet());
+    EXPECT_TRUE(other->closeSheet());
+
+    CSettingsStore stored;
+    EXPECT_EQ(stored.IntegerForKey("SoundVolume"), 10);
+    EXPECT_EQ(stored.IntegerForKey("CameraSpeed"), 90);
+    EXPECT_EQ(stored.IntegerForKey("ShowTexts"), 0);
+    EXPECT_EQ(stored.IntegerForKey("EnableSounds"), 1);
+    EXPECT_EQ(stored.StringForKey("PhotoFolder"), "/home/someone/Pictures");
+    m_pView->readDefaults();
+    EXPECT_EQ(SAppConfig::GetInstance()->m_sPhotoFolder, "/home/someone/Pictures");
+}
+
+// A store that cannot be read shows the defaults and says so; closing does not replace it, and
+// the failed save is in the sheet and on stderr.
+TEST_F(HostSettings, AStoreThatCannotBeReadIsShownAsDefaultsAndKept) {
+    mkdir((m_sDir + "/halcyra").c_str(), 0700);
+    ASSERT_EQ(symlink("/dev/zero", StorePath().c_str()), 0);
+    HalcyraScreenSaverView::SetLogger(RecordLog);
+    g_Logged.clear();
+    ASSERT_TRUE(m_pView->configureSheet());
+    ExpectConfig(DEFAULTS);
+    EXPECT_NE(m_pSheet->m_Texts[IBMessageLabel].find("could not be read"), std::string::npos)
+        << m_pSheet->m_Texts[IBMessageLabel];
+    m_pSheet->SetIntValue(IBSoundVolume, 5);
+    EXPECT_FALSE(m_pView->closeSheet());
+    EXPECT_NE(m_pSheet->m_Texts[IBMessageLabel].find("not saved"), std::string::npos);
+    ASSERT_EQ(g_Logged.size(), 1u);
+    EXPECT_NE(g_Logged[0].find("not saved"), std::string::npos);
+    HalcyraScreenSaverView::SetLogger(nullptr);
+    struct stat st;
+    ASSERT_EQ(lstat(StorePath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

@@ -1,7 +1,8 @@
 // quality_faults_test.cpp - damaged media packs through the whole saver, view to passes: a
 // truncated archive, flipped bytes inside an entry, a wrong password, models whose counts lie, a
 // layer file of garbage and a captions file of one 10,000-character line. Each either shows the
-// error screen or runs the scene with what is usable, and never crashes.
+// error screen naming what failed (a required entry: the planet mesh, the layer file and the
+// textures they name) or runs the scene with what is usable, and never crashes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,6 +60,7 @@ struct SFaultCase {
     void (*damage)(std::vector<SPackEntry>* entries);  // before the pack is written
     void (*damageFile)(const std::string& path);       // after
     const char* password;                                // null: the right one
+    const char* failure;                                 // what the failure line names
 };
 
 const SFaultCase CASES[] = {
@@ -66,21 +68,26 @@ const SFaultCase CASES[] = {
      [](const std::string& p) {
          std::string z = ReadFile(p);
          WriteFile(p, z.substr(0, z.size() / 2));
-     }, nullptr},
-    {"planet entry flipped", SCENE, nullptr,
-     [](const std::string& p) { ASSERT_TRUE(FlipEntryBytes(p, "Planet.mdl")); }, nullptr},
+     }, nullptr, "damaged.dat: not a media pack"},
+    {"planet entry flipped", ERROR_SCREEN, nullptr,
+     [](const std::string& p) { ASSERT_TRUE(FlipEntryBytes(p, "Planet.mdl")); }, nullptr,
+     "damaged.dat: Planet.mdl: damaged"},
     {"photo entry flipped", SCENE, nullptr,
-     [](const std::string& p) { ASSERT_TRUE(FlipEntryBytes(p, "Photo03.jpg")); }, nullptr},
-    {"wrong password", ERROR_SCREEN, nullptr, nullptr, "not-the-password"},
-    {"planet vertex count lies", SCENE,
-     [](std::vector<SPackEntry>* e) { FindEntry(e, "Planet.mdl")->bytes = LyingMesh(false); }, nullptr, nullptr},
+     [](const std::string& p) { ASSERT_TRUE(FlipEntryBytes(p, "Photo03.jpg")); }, nullptr, nullptr},
+    {"wrong password", ERROR_SCREEN, nullptr, nullptr, "not-the-password", "damaged.dat: wrong password"},
+    {"planet vertex count lies", ERROR_SCREEN,
+     [](std::vector<SPackEntry>* e) { FindEntry(e, "Planet.mdl")->bytes = LyingMesh(false); }, nullptr, nullptr,
+     "Planet.mdl: not a MilkShape 3D model"},
     {"satellite triangle count lies", SCENE,
-     [](std::vector<SPackEntry>* e) { FindEntry(e, "Satellite01.mdl")->bytes = LyingMesh(true); }, nullptr, nullptr},
-    {"layer file of garbage", SCENE,
-     [](std::vector<SPackEntry>* e) { FindEntry(e, "Layers.txt")->bytes = Garbage(8000); }, nullptr, nullptr},
+     [](std::vector<SPackEntry>* e) { FindEntry(e, "Satellite01.mdl")->bytes = LyingMesh(true); }, nullptr, nullptr,
+     nullptr},
+    // Garbage names textures the pack does not hold.
+    {"layer file of garbage", ERROR_SCREEN,
+     [](std::vector<SPackEntry>* e) { FindEntry(e, "Layers.txt")->bytes = Garbage(8000); }, nullptr, nullptr,
+     "missing (named by Layers.txt)"},
     {"captions of one 10000-character line", SCENE,
      [](std::vector<SPackEntry>* e) { FindEntry(e, "Texts.txt")->bytes = "#" + std::string(10000, 'W'); }, nullptr,
-     nullptr},
+     nullptr, nullptr},
 };
 
 TEST(QualityFaults, DamagedPackThroughTheSaver) {
@@ -110,6 +117,9 @@ TEST(QualityFaults, DamagedPackThroughTheSaver) {
         view->startAnimation();
         const bool scene = view->saver().m_pDrawer->m_bInitialized;
         EXPECT_EQ(scene ? SCENE : ERROR_SCREEN, c.expected);
+        if (!scene && c.failure) {
+            EXPECT_NE(view->failureLine().find(c.failure), std::string::npos) << view->failureLine();
+        }
         // Long enough for the first caption to type itself out and the photos to come.
         for (int f = 0; f < 200; ++f) {
             QualityNow() += 0.1;
@@ -126,11 +136,6 @@ TEST(QualityFaults, DamagedPackThroughTheSaver) {
                 for (const std::string& line : block) EXPECT_LE(line.size(), (size_t)TEXT_MAX_LINE);
             if (strstr(c.name, "photo")) {
                 EXPECT_EQ(d.m_vPhotos.size(), 2u) << "photos up to the damaged one";
-            }
-            if (strstr(c.name, "planet")) {
-                // The planet's mesh stays, empty, and draws nothing.
-                ASSERT_NE(d.m_pPlanet, nullptr);
-                EXPECT_EQ(static_cast<CSmartMesh*>(d.m_pPlanet)->m_Model.GetNumVertices(), 0);
             }
             EXPECT_GT(d.m_nTextStage + d.m_nPhotoIndex, 0) << "the overlays moved on";
         }

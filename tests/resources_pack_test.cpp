@@ -205,8 +205,8 @@ TEST_F(PackTest, CrcMismatchGivesEmpty) {
     EXPECT_EQ("<empty>", Loaded("Stored.bin"));
 }
 
-// Only what the pack format allows is delivered: encrypted entries, stored or deflated.
-TEST_F(PackTest, OnlyEncryptedStoredOrDeflated) {
+// Encrypted entries need the password, plain ones are read as they are; stored or deflated only.
+TEST_F(PackTest, PlainOrEncryptedStoredOrDeflated) {
     SPackEntry plain{"Plain.txt", "not encrypted", false};
     plain.encrypt = false;
     std::vector<SPackEntry> entries = {plain, {"Secret.txt", "encrypted", false}};
@@ -218,8 +218,11 @@ TEST_F(PackTest, OnlyEncryptedStoredOrDeflated) {
     }
     std::string path = Make("methods.zip", entries);
     ASSERT_TRUE(CPackReader::Init(path.c_str()));
-    EXPECT_EQ("<empty>", Loaded("Plain.txt"));
+    EXPECT_EQ("not encrypted", Loaded("Plain.txt"));
     EXPECT_EQ("encrypted", Loaded("Secret.txt"));
+    CPackReader::SetPassword("not-the-password");
+    EXPECT_EQ("not encrypted", Loaded("Plain.txt"));
+    CPackReader::SetPassword(PASSWORD);
     if (bzip2) {
         EXPECT_EQ("<empty>", Loaded("Bzip2.txt"));
     }

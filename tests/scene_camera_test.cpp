@@ -36,7 +36,9 @@ TEST_F(CameraTest, SpeedSettingGivesTheTempo) {
     const struct {
         int nSetting;
         float fSpeed;
-    } cases[] = {{0, 0.5f}, {50, 1.0f}, {100, 1.5f}};
+    } cases[] = {{0, 0.5f}, {50, 1.0f}, {100, 1.5f},
+                 // A hand-edited store beyond the slider's range: held at its ends.
+                 {-50, 0.5f}, {250, 1.5f}};
     for (const auto& c : cases) {
         SAppConfig::GetInstance()->m_nCameraSpeed = c.nSetting;
         m_pCamera->Init();

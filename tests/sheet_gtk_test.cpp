@@ -298,6 +298,77 @@ TEST_F(SheetTest, MoreSaversOpensTheWebPageWithTheDefaultBrowser) {
     EXPECT_FALSE(fs::exists(CSettingsStore::DefaultPath()));
 }
 
+// Escape closes as Close does (storing); Enter activates a focused push button, and closes from
+// any other control.
+TEST_F(SheetTest, EscapeAndEnterCloseAsCloseDoes) {
+    std::unique_ptr<HalcyraScreenSaverView> view;
+    IGtkSheet* sheet = Open(view);
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetIntValue(IBSoundVolume, 20);
+    sheet->PressKey("Escape");
+    EXPECT_FALSE(sheet->IsVisible());
+    ExpectStored({20, 1, 1, 1, 1, 0, 50});
+
+    sheet = Open(view);
+    ASSERT_TRUE(sheet->IsVisible());
+    sheet->ClickOutlet(IBShowTexts);
+    sheet->FocusButton(SheetResetButton);
+    sheet->PressKey("Return");  // Reset: the sheet stays, showing the defaults
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_EQ(sheet->GetIntValue(IBSoundVolume), 50);
+    sheet->SetIntValue(IBSoundVolume, 30);
+    for (ESheetOutlet focus : {IBCameraSpeed, IBShowPhotos}) {
+        sheet = Open(view);
+        sheet->FocusOutlet(focus);
+        sheet->PressKey("Return");
+        EXPECT_FALSE(sheet->IsVisible());
+        ExpectStored({30, 1, 1, 1, 1, 0, 50});
+    }
+}
+
+// A save that fails keeps the sheet open and says why; a second close leaves without saving.
+// The chosen folder of pictures is stored with the rest.
+TEST_F(SheetTest, AFailedSaveKeepsTheSheetOpenAndSaysWhy) {
+    const std::string path = CSettingsStore::DefaultPath();
+    fs::create_directories(path);  // the store's place is taken by a folder
+    std::unique_ptr<HalcyraScreenSaverView> view;
+    IGtkSheet* sheet = Open(view);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(std::string(sheet->GetText(IBMessageLabel)).find("could not be read"), std::string::npos);
+    sheet->SetIntValue(IBCameraSpeed, 80);
+    sheet->Click(SheetCloseButton);
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_NE(std::string(sheet->GetText(IBMessageLabel)).find("not saved"), std::string::npos)
+        << sheet->GetText(IBMessageLabel);
+    sheet->Click(SheetCloseButton);
+    EXPECT_FALSE(sheet->IsVisible());
+    EXPECT_TRUE(fs::is_directory(path));
+    fs::remove(path);
+
+    const fs::path pictures = g_Root / "home" / "My Pictures";
+    fs::create_directories(pictures);
+    std::unique_ptr<HalcyraScreenSaverView> next;
+    sheet = Open(next);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_STREQ(sheet->GetText(IBMessageLabel), "");
+    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), "");
+    sheet->SetFolder(IBPhotoFolder, pictures.c_str());
+    sheet->RunPending();
+    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), pictures.string());
+    sheet->Click(SheetCloseButton);
+    EXPECT_FALSE(sheet->IsVisible());
+    EXPECT_EQ(CSettingsStore().StringForKey("PhotoFolder"), pictures.string());
+
+    std::unique_ptr<HalcyraScreenSaverView> third;
+    sheet = Open(third);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), pictures.string());
+    sheet->Click(SheetPhotoFolderDefaultButton);  // back to the built-in photos
+    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), "");
+    sheet->Click(SheetCloseButton);
+    EXPECT_EQ(CSettingsStore().StringForKey("PhotoFolder"), "");
+}
+
 TEST_F(SheetTest, ABrokenBuilderFileGivesNoSheetAndAReason) {
     struct SCase {
         const char* name;

@@ -28,11 +28,13 @@ const SOutletInfo OUTLETS[] = {
     {"IBObserveSatellites", gtk_toggle_button_get_type},
     {"IBShowTexts", gtk_toggle_button_get_type},
     {"IBShowPhotos", gtk_toggle_button_get_type},
+    {"IBPhotoFolder", gtk_file_chooser_button_get_type},
+    {"IBMessageLabel", gtk_label_get_type},
 };
-static_assert(sizeof(OUTLETS) / sizeof(OUTLETS[0]) == IBShowPhotos + 1, "one entry per outlet");
+static_assert(sizeof(OUTLETS) / sizeof(OUTLETS[0]) == IBOutletCount, "one entry per outlet");
 
 // In ESheetButton order.
-const char* const BUTTONS[] = {"CloseButton", "ResetButton", "MoreSaversButton"};
+const char* const BUTTONS[] = {"CloseButton", "ResetButton", "MoreSaversButton", "PhotoFolderDefaultButton"};
 
 }  // namespace
 
@@ -69,9 +71,9 @@ CGtkConfigSheet* CGtkConfigSheet::Load(const char* builderFile, ISheetActions* a
 
 CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
     : m_pBuilder(builder), m_pActions(actions) {
-    for (int i = 0; i <= IBShowPhotos; ++i)
+    for (int i = 0; i < IBOutletCount; ++i)
         m_Outlets[i] = GTK_WIDGET(gtk_builder_get_object(builder, OUTLETS[i].id));
-    for (int i = 0; i <= SheetMoreSaversButton; ++i)
+    for (int i = 0; i <= SheetPhotoFolderDefaultButton; ++i)
         m_Buttons[i] = GTK_WIDGET(gtk_builder_get_object(builder, BUTTONS[i]));
     m_pWindow = m_Outlets[IBConfigSheet];
 
@@ -87,6 +89,11 @@ CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
     // "toggled" follows clicks and the keyboard alike, so the volume follows the box at once.
     g_signal_connect(m_Outlets[IBEnableSounds], "toggled", G_CALLBACK(OnSoundsToggled), this);
     g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+    g_signal_connect(m_pWindow, "key-press-event", G_CALLBACK(OnKeyPress), this);
+    g_signal_connect(m_Buttons[SheetPhotoFolderDefaultButton], "clicked", G_CALLBACK(OnPhotoFolderDefault), this);
+    // Enter on a control that has no use for it (a slider) closes, as Close does.
+    gtk_widget_set_can_default(m_Buttons[SheetCloseButton], TRUE);
+    gtk_window_set_default(GTK_WINDOW(m_pWindow), m_Buttons[SheetCloseButton]);
 }
 
 CGtkConfigSheet::~CGtkConfigSheet() {
@@ -97,7 +104,7 @@ CGtkConfigSheet::~CGtkConfigSheet() {
 }
 
 GtkWidget* CGtkConfigSheet::Outlet(ESheetOutlet outlet) const {
-    HALCYRA_ASSERT(outlet >= IBConfigSheet && outlet <= IBShowPhotos);
+    HALCYRA_ASSERT(outlet >= IBConfigSheet && outlet < IBOutletCount);
     return m_Outlets[outlet];
 }
 
@@ -167,7 +174,7 @@ void CGtkConfigSheet::RunPending() {
 }
 
 void CGtkConfigSheet::Click(ESheetButton button) {
-    HALCYRA_ASSERT(button >= SheetCloseButton && button <= SheetMoreSaversButton);
+    HALCYRA_ASSERT(button >= SheetCloseButton && button <= SheetPhotoFolderDefaultButton);
     GtkWidget* widget = m_Buttons[button];
     if (gtk_widget_is_sensitive(widget)) gtk_button_clicked(GTK_BUTTON(widget));
 }
@@ -181,9 +188,51 @@ void CGtkConfigSheet::ClickOutlet(ESheetOutlet outlet) {
 const char* CGtkConfigSheet::MoreSaversURI() { return HALCYRA_HOMEPAGE; }
 
 void CGtkConfigSheet::closeSheet() {
-    // The view copies the controls while the window is still on screen, then the sheet ends.
-    m_pActions->closeSheet();
+    // The view copies the controls while the window is still on screen, then the sheet ends,
+    // unless they could not be stored: the message line says why, and a second close leaves.
+    if (!m_pActions->closeSheet() && !m_bCloseFailed) {
+        m_bCloseFailed = true;
+        return;
+    }
+    m_bCloseFailed = false;
     EndSheet();
+}
+
+std::string CGtkConfigSheet::GetFolder(ESheetOutlet outlet) {
+    GtkWidget* widget = Outlet(outlet);
+    if (!GTK_IS_FILE_CHOOSER(widget)) return std::string();
+    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(widget));
+    std::string result = path ? path : "";
+    g_free(path);
+    return result;
+}
+
+void CGtkConfigSheet::SetFolder(ESheetOutlet outlet, const char* path) {
+    GtkWidget* widget = Outlet(outlet);
+    if (!GTK_IS_FILE_CHOOSER(widget)) return;
+    if (path && *path)
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(widget), path);
+    else
+        gtk_file_chooser_unselect_all(GTK_FILE_CHOOSER(widget));
+}
+
+void CGtkConfigSheet::PressKey(const char* keyName) {
+    // Through GTK's own key path, as a key on the keyboard goes: the focused control first.
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    GdkEventKey* key = &event->key;
+    key->window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(m_pWindow)));
+    key->send_event = TRUE;
+    key->time = GDK_CURRENT_TIME;
+    key->keyval = gdk_keyval_from_name(keyName);
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(m_pWindow)),
+                                          key->keyval, &keys, &count) && count > 0)
+        key->hardware_keycode = (guint16)keys[0].keycode;
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(m_pWindow))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
 }
 
 void CGtkConfigSheet::moreSavers() {
@@ -215,6 +264,28 @@ gboolean CGtkConfigSheet::OnActivateLink(GtkLinkButton*, gpointer self) {
 
 void CGtkConfigSheet::OnSoundsToggled(GtkToggleButton*, gpointer self) {
     static_cast<CGtkConfigSheet*>(self)->m_pActions->soundCheck();
+}
+
+gboolean CGtkConfigSheet::OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self) {
+    // Escape closes as Close does. Enter activates the focused push button (Reset, the folder's),
+    // and closes from anything else, a check box or a slider included, as GTK dialogs do (space
+    // toggles a check box); other keys go to the focused control.
+    const guint key = event->keyval;
+    if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (focus && GTK_IS_BUTTON(focus) && !GTK_IS_TOGGLE_BUTTON(focus) && gtk_widget_is_sensitive(focus)) {
+            gtk_button_clicked(GTK_BUTTON(focus));
+            return TRUE;
+        }
+    } else if (key != GDK_KEY_Escape) {
+        return FALSE;
+    }
+    static_cast<CGtkConfigSheet*>(self)->closeSheet();
+    return TRUE;
+}
+
+void CGtkConfigSheet::OnPhotoFolderDefault(GtkButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->SetFolder(IBPhotoFolder, nullptr);
 }
 
 gboolean CGtkConfigSheet::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {

@@ -34,6 +34,11 @@ public:
     bool IsEnabled(ESheetOutlet outlet) override;
     const char* GetText(ESheetOutlet outlet) override;
     const char* MoreSaversURI() override;
+    void PressKey(const char* keyName) override;
+    void FocusOutlet(ESheetOutlet outlet) override { gtk_widget_grab_focus(Outlet(outlet)); }
+    void FocusButton(ESheetButton button) override { gtk_widget_grab_focus(m_Buttons[button]); }
+    std::string GetFolder(ESheetOutlet outlet) override;
+    void SetFolder(ESheetOutlet outlet, const char* path) override;
 
 private:
     CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions);
@@ -46,13 +51,16 @@ private:
     static gboolean OnActivateLink(GtkLinkButton*, gpointer self);
     static void OnSoundsToggled(GtkToggleButton*, gpointer self);
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+    static void OnPhotoFolderDefault(GtkButton*, gpointer self);
     void closeSheet();
     void moreSavers();
 
     GtkBuilder* m_pBuilder;
     GtkWidget* m_pWindow = nullptr;
-    GtkWidget* m_Outlets[IBShowPhotos + 1] = {};
-    GtkWidget* m_Buttons[SheetMoreSaversButton + 1] = {};
+    GtkWidget* m_Outlets[IBOutletCount] = {};
+    GtkWidget* m_Buttons[SheetPhotoFolderDefaultButton + 1] = {};
     std::unique_ptr<ISheetActions> m_pActions;
     bool m_bRunning = false;
+    bool m_bCloseFailed = false;  // the last close could not store: the next one closes anyway
 };

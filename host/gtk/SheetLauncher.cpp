@@ -79,7 +79,7 @@ const SSheetModule* LoadModule(std::string* error) {
 class CViewSheetActions : public ISheetActions {
 public:
     explicit CViewSheetActions(HalcyraScreenSaverView* view) : m_pView(view) {}
-    void closeSheet() override { m_pView->closeSheet(); }
+    bool closeSheet() override { return m_pView->closeSheet(); }
     void resetSheet() override { m_pView->resetSheet(); }
     void soundCheck() override { m_pView->soundCheck(); }
 

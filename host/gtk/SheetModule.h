@@ -8,14 +8,15 @@
 #include "host/ConfigSheet.h"
 
 // Bumped whenever these interfaces change, so a stale installed module is refused, not called.
-#define HALCYRA_SHEET_MODULE_ABI 1
+#define HALCYRA_SHEET_MODULE_ABI 2
 #define HALCYRA_SHEET_MODULE_ENTRY "HalcyraSheetModule"
 
 // What the sheet's controls call: the owning view's actions.
 class ISheetActions {
 public:
     virtual ~ISheetActions() {}
-    virtual void closeSheet() = 0;
+    // False when the settings could not be stored: the sheet then stays open.
+    virtual bool closeSheet() = 0;
     virtual void resetSheet() = 0;
     virtual void soundCheck() = 0;
 };
@@ -24,6 +25,7 @@ enum ESheetButton {
     SheetCloseButton,
     SheetResetButton,
     SheetMoreSaversButton,
+    SheetPhotoFolderDefaultButton,
 };
 
 // The loaded sheet: the view's IConfigSheet plus showing, running and ending the window. The
@@ -45,6 +47,10 @@ public:
     virtual const char* GetText(ESheetOutlet outlet) = 0;
     // The address moreSavers: opens.
     virtual const char* MoreSaversURI() = 0;
+    // A key pressed in the window, as GDK names it (Escape, Return, ...).
+    virtual void PressKey(const char* keyName) = 0;
+    virtual void FocusOutlet(ESheetOutlet outlet) = 0;
+    virtual void FocusButton(ESheetButton button) = 0;
 };
 
 struct SSheetModule {

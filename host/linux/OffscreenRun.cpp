@@ -65,6 +65,9 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
         views.push_back(std::move(view));
     }
     for (auto& v : views) v->startAnimation();
+    // The frames are written all the same: they show the failure screen, which says why.
+    bool bFailed = false;
+    for (auto& v : views) bFailed = bFailed || !v->failureLine().empty();
     if (CaptureNeedsPriming(options.dTime)) {
         CaptureStartSceneClock(CapturePrimingTime(options.dTime));
         CaptureClockStep();
@@ -97,5 +100,5 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
         fprintf(stderr, "halcyra: %d frames of %zu display(s) in %s, %.1f ms of drawing per frame\n",
                 options.nFrames, layout.size(), options.sOutput.c_str(),
                 1000.0 * drawSeconds / options.nFrames);
-    return status;
+    return status == 0 && bFailed ? 2 : status;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "host/sdl/ForeignWindow.h"
 
 namespace {
@@ -63,6 +65,7 @@ const char* Usage() {
            "settings for this run only (the stored ones stay):\n"
            "  -volume N (0-100)  -sound  -no-sound  -captions  -no-captions  -photos  -no-photos\n"
            "  -visits  -no-visits  -speed N (0-100)  -span  -same\n"
+           "  --photo-folder DIR   show the JPEG and PNG pictures in DIR instead of the built-in photos\n"
            "other options:\n"
            "  -fps                 draw the frame rate in a corner\n"
            "  --pack PATH          the media pack (default: beside the program, then the data folder)\n";
@@ -185,6 +188,14 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
             o.bObserveSatellites = opt == "visits";
         } else if (opt == "span" || opt == "same") {
             o.bAllScreensSame = opt == "same";
+        } else if (opt == "photo-folder") {
+            if (!value(&v)) return false;
+            struct stat st;
+            if (!*v || stat(v, &st) != 0 || !S_ISDIR(st.st_mode)) {
+                *pError = std::string("--photo-folder '") + v + "' is not a folder";
+                return false;
+            }
+            o.sPhotoFolder = v;
         } else if (opt == "fps") {
             line.bFps = true;
         } else {

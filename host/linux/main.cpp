@@ -34,20 +34,14 @@ std::string ProgramFolder() {
 }
 
 // Beside the program first (a build tree), then the installed data folder. Without one the saver
-// still runs and shows its error screen; the user learns here where it looked.
+// still runs and shows its failure screen, which names the path tried and why it failed; the
+// installed path is the one a user would look for.
 std::string FindMediaPack(const std::string& given) {
-    if (!given.empty()) {
-        if (!IsReadableFile(given))
-            fprintf(stderr, "halcyra: cannot read the media pack %s; showing the error screen\n", given.c_str());
-        return given;
-    }
+    if (!given.empty()) return given;
     const std::string beside = ProgramFolder() + "/media.dat";
     const std::string installed = std::string(HALCYRA_DATADIR) + "/media.dat";
     if (IsReadableFile(beside)) return beside;
-    if (IsReadableFile(installed)) return installed;
-    fprintf(stderr, "halcyra: no media pack at %s or %s; showing the error screen\n", beside.c_str(),
-            installed.c_str());
-    return beside;
+    return installed;
 }
 
 }  // namespace
@@ -80,11 +74,6 @@ int main(int argc, char** argv) {
     }
 
     const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack);
-    if (IsReadableFile(pack)) {
-        if (!CPackReader::Init(pack.c_str()))
-            fprintf(stderr, "halcyra: cannot open the media pack %s; showing the error screen\n", pack.c_str());
-        CPackReader::Done();
-    }
     HalcyraScreenSaverView::SetMediaPackPath(pack);
 
     SRunOverrides overrides = line.overrides;
@@ -92,7 +81,7 @@ int main(int argc, char** argv) {
         overrides.bEnableSounds = 0;  // frames on a simulated clock have no use for the music
         HalcyraScreenSaverView::SetRunOverrides(overrides);
         const int status = RunOffscreen(line.capture, line.layout, &error);
-        if (status != 0) fprintf(stderr, "halcyra: %s\n", error.c_str());
+        if (status != 0 && !error.empty()) fprintf(stderr, "halcyra: %s\n", error.c_str());
         CPackReader::Done();
         return status;
     }

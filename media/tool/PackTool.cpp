@@ -4,6 +4,8 @@
 // never printed.
 #include "PackPassword.h"
 #include "PackWriter.h"
+#include "saver/PackCheck.h"
+#include "saver/PackReader.h"
 
 #include <zip.h>
 
@@ -24,7 +26,8 @@ namespace {
 const char* USAGE =
     "usage: halcyra-pack build FOLDER PACK     pack every file at the top of FOLDER\n"
     "       halcyra-pack list PACK             list the entries with their sizes\n"
-    "       halcyra-pack check PACK            read every entry and verify it\n"
+    "       halcyra-pack check PACK            read every entry, and verify that the saver finds\n"
+    "                                          every image, model and layer texture it needs\n"
     "       halcyra-pack extract PACK ENTRY [OUT]\n"
     "                                          write one entry to OUT (default: its name, - for stdout)\n"
     "       halcyra-pack unpack PACK FOLDER    write every entry into FOLDER (a start for your own pack)\n"
@@ -138,14 +141,26 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::vector<uint8_t>& out)
     out.resize((size_t)st.size);
     zip_int64_t got = out.empty() ? 0 : zip_fread(zf, out.data(), out.size());
     char probe;
-    bool ok = got == (zip_int64_t)out.size() && zip_fread(zf, &probe, 1) == 0;
-    if (!ok)
-        std::fprintf(stderr, "halcyra-pack: %s: damaged entry (%s)\n", st.name, zip_file_strerror(zf));
-    if (zip_fclose(zf) != 0 && ok) {
-        std::fprintf(stderr, "halcyra-pack: %s: damaged entry (checksum)\n", st.name);
-        ok = false;
+    // The cause, in words: libzip's own text where it has one, the sizes where it has none.
+    std::string why;
+    if (got < 0)
+        why = zip_file_strerror(zf);
+    else if (got != (zip_int64_t)out.size())
+        why = "its data ends after " + std::to_string(got) + " of " + std::to_string(out.size()) + " bytes";
+    else {
+        const zip_int64_t more = zip_fread(zf, &probe, 1);
+        if (more < 0)
+            why = zip_file_strerror(zf);
+        else if (more > 0)
+            why = "its data runs past the stated " + std::to_string(out.size()) + " bytes";
     }
-    return ok;
+    if (why.empty() && zip_fclose(zf) != 0)
+        why = "checksum mismatch";
+    else if (!why.empty())
+        zip_fclose(zf);
+    if (why == "CRC error") why = "checksum mismatch (CRC error)";
+    if (!why.empty()) std::fprintf(stderr, "halcyra-pack: %s: damaged entry (%s)\n", st.name, why.c_str());
+    return why.empty();
 }
 
 int List(const char* packPath)
@@ -185,7 +200,22 @@ int Check(const char* packPath)
         std::fprintf(stderr, "halcyra-pack: %d of %lld entries failed\n", bad, (long long)n);
         return 1;
     }
-    std::printf("%lld entries OK\n", (long long)n);
+    // Then what the saver itself needs, read the way the saver reads it.
+    CPackReader::SetPassword(Password());
+    std::vector<std::string> problems;
+    if (!CPackReader::Init(packPath))
+        problems.push_back("the saver cannot open it");
+    else
+        problems = CheckPackEntries();
+    CPackReader::Done();
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "halcyra-pack: %s: %s\n", packPath, problem.c_str());
+    if (!problems.empty()) {
+        std::fprintf(stderr, "halcyra-pack: %s lacks what the saver needs (%zu problems)\n", packPath,
+                     problems.size());
+        return 1;
+    }
+    std::printf("%lld entries OK, with everything the saver needs\n", (long long)n);
     return 0;
 }
 

@@ -77,9 +77,10 @@ done
 "$halcyra" --offscreen --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>/dev/null
 [ "$(identify -format '%wx%h' "$tmp/three/frame_0000_display3.png")" = 90x100 ] || fail "three displays"
 
-# No media pack: frames of the error screen, and the message names the path it tried.
-"$halcyra" --offscreen --size 64x48 --pack "$tmp/none.dat" --output "$tmp/nopack" 2>"$tmp/err" ||
-  fail "no run without a media pack"
+# No media pack: frames of the error screen, status 2, and the message names the path it tried.
+rc=0
+"$halcyra" --offscreen --size 64x48 --pack "$tmp/none.dat" --output "$tmp/nopack" 2>"$tmp/err" || rc=$?
+[ $rc -eq 2 ] || fail "status $rc without a media pack, not 2"
 grep -q "$tmp/none.dat" "$tmp/err" || fail "the missing pack's path is not named: $(cat "$tmp/err")"
 [ -s "$tmp/nopack/frame_0000.png" ] || fail "no error-screen frame"
 cp "$tmp/nopack/frame_0000.png" "$shots/offscreen_nopack.png"

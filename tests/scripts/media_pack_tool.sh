@@ -28,7 +28,9 @@ check "two builds are byte-identical" cmp -s "$tmp/a.dat" "$tmp/b.dat"
 "$tool" list "$tmp/a.dat" > "$tmp/list.txt" 2>&1
 check "list names the three top-level files" test "$(grep -c -E ' (Layers.txt|Numbers.BIN|empty.dat)$' "$tmp/list.txt")" -eq 3
 check "list skips hidden files and folders" bash -c "! grep -q -E 'hidden|ignored' '$tmp/list.txt'"
-check "check reads every entry" "$tool" check "$tmp/a.dat"
+"$tool" check "$tmp/a.dat" > "$tmp/check.txt" 2>&1
+check "check reads every entry, then wants what the saver needs" test $? -eq 1
+check "check names the saver's missing entries" grep -q -F "Layers.txt names Clouds.png: missing" "$tmp/check.txt"
 
 mkdir "$tmp/x" && cd "$tmp/x"
 "$tool" extract "$tmp/a.dat" numbers.bin out.bin
@@ -48,7 +50,7 @@ check "a wrong password fails" test $? -ne 0
 check "a wrong password is named" grep -q "wrong pack password" "$tmp/wrong.txt"
 HALCYRA_PACK_PASSWORD=not-the-password "$tool" build "$tmp/in" "$tmp/c.dat" >> "$tmp/out.txt" 2>&1
 check "the password changes the bytes" bash -c "! cmp -s '$tmp/a.dat' '$tmp/c.dat'"
-check "a pack made with another password reads with it" env HALCYRA_PACK_PASSWORD=not-the-password "$tool" check "$tmp/c.dat"
+check "a pack made with another password reads with it" env HALCYRA_PACK_PASSWORD=not-the-password "$tool" extract "$tmp/c.dat" Numbers.BIN "$tmp/c.bin"
 
 head -c 200 "$tmp/a.dat" > "$tmp/cut.dat"
 "$tool" check "$tmp/cut.dat" >> "$tmp/out.txt" 2>&1

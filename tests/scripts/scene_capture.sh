@@ -24,8 +24,11 @@ for i in 0000 0001 0002; do
 done
 [ ! -e "$out/a/frame_0003.png" ] || fail "one frame too many"
 
-# Without a pack the saver still runs and shows its error screen, naming the path it tried.
-capture --size 32x32 --pack "$out/none.dat" --output "$out/c" 2>"$out/msg" || fail "no run without a pack"
-grep -q "media pack $out/none.dat" "$out/msg" || fail "no message for a missing pack"
+# Without a pack the saver still draws its error screen, naming the path it tried, and says so in
+# its status (failure_screen.sh looks at the screens).
+rc=0
+capture --size 32x32 --pack "$out/none.dat" --output "$out/c" 2>"$out/msg" || rc=$?
+[ $rc -eq 2 ] || fail "status $rc without a pack, not 2"
+grep -q "halcyra: $out/none.dat: missing" "$out/msg" || fail "no message for a missing pack"
 [ -s "$out/c/frame_0000.png" ] || fail "no error-screen frame without a pack"
 echo "scene_capture: ok"

@@ -10,25 +10,40 @@
 namespace {
 
 const double kTwoPi = 6.283185307179586;
-const int kSections = 8;
 const int kVoices = 6;
-const double kBreath = 1.2;  // seconds of rest in the pads around the loop point
 
-// Eight chords around D major with a Lydian colour, lowest note first; the upper voices move by
-// steps so the crossfades sound like one pad breathing rather than chords being switched.
-const int CHORDS[kSections][kVoices] = {
-    {38, 45, 54, 61, 64, 69},  // Dmaj9
-    {35, 42, 50, 57, 61, 66},  // Bm9
-    {43, 50, 54, 57, 61, 69},  // Gmaj9(#11 colour from C#)
-    {45, 52, 59, 61, 64, 71},  // A sus2
-    {40, 47, 55, 62, 66, 71},  // Em9
-    {42, 49, 57, 61, 64, 69},  // F#m7
-    {43, 50, 59, 62, 66, 69},  // Gmaj7
-    {45, 52, 55, 62, 64, 67},  // A7sus4, leaning back into D
+struct Chord {
+    double weight;       // length against the mean chord
+    int notes[kVoices];  // lowest first
+    int topMovesTo;      // the top voice steps here part-way through the chord (0: it stays)
 };
 
-// The bells pick from these, high up, so they float above the pads.
-const int GLINT_SCALE[] = {74, 76, 78, 81, 83, 85, 86, 88, 90, 93};
+// Sixteen chords around D major with a Lydian colour. The first eight state the progression;
+// the second eight develop it with longer chords, wider and higher voicings, a borrowed C major
+// seventh and moving top voices, and lean back into the first chord across the loop point.
+// The upper voices move by steps, so the crossfades sound like one pad breathing.
+const Chord CHORDS[] = {
+    {1.00, {38, 45, 54, 61, 64, 69}, 0},   // Dmaj9
+    {1.00, {35, 42, 50, 57, 61, 66}, 0},   // Bm9
+    {1.10, {43, 50, 54, 57, 61, 69}, 0},   // Gmaj9 (#11 colour from C#)
+    {0.90, {45, 52, 59, 61, 64, 71}, 0},   // A sus2
+    {1.00, {40, 47, 55, 62, 66, 71}, 69},  // Em9, the ninth falling to the seventh
+    {0.85, {42, 49, 57, 61, 64, 69}, 0},   // F#m7
+    {1.10, {43, 50, 59, 62, 66, 69}, 0},   // Gmaj7
+    {0.95, {45, 52, 55, 62, 64, 67}, 0},   // A7sus4
+    {1.25, {43, 50, 57, 61, 64, 69}, 71},  // G6/9 with the raised eleventh
+    {1.00, {40, 50, 55, 57, 62, 66}, 0},   // Em11
+    {1.20, {36, 43, 52, 55, 59, 64}, 66},  // Cmaj7, borrowed, its top rising to the Lydian F#
+    {1.00, {35, 45, 50, 54, 57, 64}, 0},   // Bm7(11)
+    {0.90, {42, 45, 50, 57, 62, 66}, 0},   // D over F#
+    {1.15, {43, 54, 57, 62, 66, 69}, 71},  // Gmaj9, high
+    {1.00, {45, 50, 55, 57, 62, 64}, 0},   // A sus4
+    {1.10, {45, 49, 52, 57, 59, 64}, 66},  // A add9, the top rising towards D's ninth
+};
+const int kChords = sizeof(CHORDS) / sizeof(CHORDS[0]);
+
+// The bells sound chord tones within this range, high above the pads.
+const int kBellLow = 74, kBellHigh = 93;
 
 class Rng {
 public:
@@ -73,11 +88,19 @@ float SvfCoef(double cutoff, int rate) {
 class Loop {
 public:
     Loop(size_t frames) : m_nFrames(frames), m_data(frames * 2, 0.0f) {}
-    void Add(long frame, float l, float r) {
+    // A cursor that wraps at the end: notes write sample by sample without a division each.
+    struct Cursor {
+        Loop& loop;
+        size_t i;
+        void Add(float l, float r) {
+            loop.m_data[i * 2] += l;
+            loop.m_data[i * 2 + 1] += r;
+            if (++i == loop.m_nFrames) i = 0;
+        }
+    };
+    Cursor At(long frame) {
         long n = (long)m_nFrames;
-        size_t i = (size_t)(((frame % n) + n) % n);
-        m_data[i * 2] += l;
-        m_data[i * 2 + 1] += r;
+        return Cursor{*this, (size_t)(((frame % n) + n) % n)};
     }
     size_t Frames() const { return m_nFrames; }
     std::vector<float>& Data() { return m_data; }
@@ -104,7 +127,15 @@ std::vector<float> PadTable(double hz, int partials, double rolloff, Rng& rng) {
     for (int k = 1; k <= top; k++) {
         double amp = exp(-(k - 1) / rolloff) / k;
         double phase = rng.Range(0, kTwoPi);  // random phases keep the sum from peaking
-        for (int i = 0; i < size; i++) table[i] += (float)(amp * sin(kTwoPi * k * i / size + phase));
+        // The partial is a rotating phasor: one sine and cosine per partial, not per sample.
+        double c = cos(kTwoPi * k / size), sn = sin(kTwoPi * k / size);
+        double re = cos(phase), im = sin(phase);
+        for (int i = 0; i < size; i++) {
+            table[i] += (float)(amp * im);
+            double nr = re * c - im * sn;
+            im = re * sn + im * c;
+            re = nr;
+        }
     }
     table[size] = table[0];
     float peak = 0;
@@ -120,10 +151,21 @@ float ReadTable(const std::vector<float>& table, double phase) {
     return table[i] + f * (table[i + 1] - table[i]);
 }
 
+struct PadNote {
+    double start, length;     // seconds on the loop's timeline
+    double fadeIn, fadeOut;   // equal-power rise and fall
+    double note;
+    float gain;
+    double pan;
+    bool bBass;
+    double open;              // how far the filter opens at the note's brightest
+};
+
 // One pad or bass note: three detuned oscillators, each through its own slowly opening filter.
-void RenderPadNote(Loop& loop, double start, double length, double fade, double note, float gain,
-                   double pan, bool bBass, int rate, Rng& rng) {
-    const double hz = MidiToHz(note);
+void RenderPadNote(Loop& loop, const PadNote& n, int rate, Rng& rng) {
+    const double length = n.length, pan = n.pan;
+    const bool bBass = n.bBass;
+    const double hz = MidiToHz(n.note);
     std::vector<float> table = PadTable(hz, bBass ? 4 : 18, bBass ? 1.2 : 4.5, rng);
     const double detune[3] = {-7.0, 0.4, 6.5};  // cents
     const double spread[3] = {-0.55, 0.0, 0.55};
@@ -137,7 +179,7 @@ void RenderPadNote(Loop& loop, double start, double length, double fade, double 
         double p = pan + (bBass ? 0.3 : 1.0) * spread[o];
         PanGains(p < -1 ? -1 : p > 1 ? 1 : p, &gl[o], &gr[o]);
     }
-    const long first = (long)(start * rate);
+    Loop::Cursor out = loop.At((long)floor(n.start * rate));
     const long count = (long)(length * rate);
     const double brightPeak = rng.Range(0.35, 0.65);
     // Envelope, filter and vibrato move slowly: compute them once per block of 32 samples.
@@ -150,12 +192,12 @@ void RenderPadNote(Loop& loop, double start, double length, double fade, double 
             double u = t / length;
             // Equal-power rise and fall over `fade`, so overlapping chords keep a steady loudness.
             double env = 1.0;
-            if (t < fade) env = sin(0.5 * M_PI * t / fade);
-            else if (t > length - fade) env = t < length ? sin(0.5 * M_PI * (length - t) / fade) : 0.0;
+            if (t < n.fadeIn) env = sin(0.5 * M_PI * t / n.fadeIn);
+            else if (t > length - n.fadeOut) env = t < length ? sin(0.5 * M_PI * (length - t) / n.fadeOut) : 0.0;
             // The filter opens towards the middle of the note and closes again: the pad breathes.
             double bright = exp(-pow((u - brightPeak) / 0.32, 2.0));
-            f = SvfCoef(hz * (bBass ? 2.5 : 1.6 + 4.5 * bright), rate);
-            g = (float)(env * gain / 3.0);
+            f = SvfCoef(hz * (bBass ? 2.5 : 1.6 + n.open * bright), rate);
+            g = (float)(env * n.gain / 3.0);
             for (int o = 0; o < 3; o++) {
                 double cents = detune[o] + 2.0 * sin(kTwoPi * vibRate[o] * t + vibPhase[o]);
                 inc[o] = hz * pow(2.0, cents / 1200.0) / rate;
@@ -169,7 +211,7 @@ void RenderPadNote(Loop& loop, double start, double length, double fade, double 
             l += s * gl[o];
             r += s * gr[o];
         }
-        loop.Add(first + i, l * g, r * g);
+        out.Add(l * g, r * g);
     }
 }
 
@@ -181,7 +223,7 @@ void RenderGlint(Loop& loop, double start, double note, float gain, double pan, 
     const double decay[4] = {2.6, 1.3, 0.7, 0.35};
     float gl, gr;
     PanGains(pan, &gl, &gr);
-    const long first = (long)(start * rate);
+    Loop::Cursor out = loop.At((long)floor(start * rate));
     const long count = (long)(8.0 * rate);
     // Each partial is a rotating phasor that shrinks by a fixed factor per sample.
     double re[4], im[4], cr[4], ci[4];
@@ -203,37 +245,68 @@ void RenderGlint(Loop& loop, double start, double note, float gain, double pan, 
         }
         double a = i < attack ? sin(0.5 * M_PI * i / attack) : 1.0;
         float v = (float)(s * a * gain);
-        loop.Add(first + i, v * gl, v * gr);
+        out.Add(v * gl, v * gr);
     }
 }
 
-// Air: noise through a band-pass that drifts, swelling and settling like a slow wind.
+// Air: noise through a band-pass that drifts, swelling and settling like a slow wind. The
+// drift is a sum of slow waves with whole numbers of cycles per loop, so it is periodic, and
+// their periods (a fifth, a seventh, an eleventh of the loop) share no grid with the chords.
 void RenderAir(Loop& loop, float gain, int rate, Rng& rng) {
     const size_t frames = loop.Frames();
     const double period = (double)frames / rate;
     std::vector<float> noise(frames * 2);
     for (float& v : noise) v = (float)rng.Range(-1.0, 1.0);
     Svf band[2], soft[2];
+    std::vector<float>& data = loop.Data();
     for (int turn = 0; turn < 2; turn++) {  // the second turn starts from the first turn's state
         float f = 0, swell = 0;
         const float fSoft = SvfCoef(5200.0, rate);
         for (size_t n = 0; n < frames; n++) {
             if (n % 32 == 0) {
-                double t = (double)n / rate;
-                // Whole numbers of cycles per loop keep the modulation periodic.
-                double sweep = 0.5 + 0.5 * sin(kTwoPi * 3.0 * t / period + 0.7);
-                // Least air at the loop point, where the phrase rests.
-                double rest = sin(M_PI * t / period);
-                swell = (float)((0.1 + 0.9 * rest * rest) * (0.7 + 0.3 * sin(kTwoPi * 5.0 * t / period + 2.1)));
+                double x = kTwoPi * (double)n / rate / period;
+                double sweep = 0.5 + 0.35 * sin(5.0 * x + 0.7) + 0.15 * sin(11.0 * x + 1.9);
+                swell = (float)(0.72 + 0.18 * sin(7.0 * x + 2.1) + 0.1 * sin(3.0 * x + 0.4));
                 f = SvfCoef(900.0 + 2600.0 * sweep, rate);
             }
             for (int c = 0; c < 2; c++) {
                 float b = band[c].Bandpass(noise[n * 2 + c], f, 1.6f);
                 float s = soft[c].Lowpass(b, fSoft, 1.3f);
-                if (turn == 1) loop.Add((long)n, c == 0 ? (float)(s * swell * gain) : 0.0f,
-                                        c == 1 ? (float)(s * swell * gain) : 0.0f);
+                if (turn == 1) data[n * 2 + c] += s * swell * gain;
             }
         }
+    }
+}
+
+// A slow leveller: halves, in decibels, how far the level over two seconds strays from the
+// track's typical level, so a run of bells or a thin chord neither swells nor sags the music.
+// It reads the level around the loop, so the gain at the end leads into the gain at the start.
+void Level(std::vector<float>& mix, int rate) {
+    const long block = 1024;
+    const long frames = (long)(mix.size() / 2);
+    const long blocks = frames / block + 1;
+    std::vector<double> power(blocks, 0.0);
+    for (long i = 0; i < frames; i++) power[i / block] += mix[i * 2] * mix[i * 2] + mix[i * 2 + 1] * mix[i * 2 + 1];
+    const long reach = rate / block;  // one second either side
+    std::vector<double> level(blocks);
+    double sum = 0;
+    for (long k = -reach; k <= reach; k++) sum += power[(k + blocks) % blocks];
+    double logMean = 0;
+    for (long b = 0; b < blocks; b++) {
+        level[b] = log(sum + 1e-12);
+        logMean += level[b] / blocks;
+        sum += power[(b + reach + 1) % blocks] - power[(b - reach + blocks) % blocks];
+    }
+    std::vector<float> gain(blocks);
+    for (long b = 0; b < blocks; b++) gain[b] = (float)exp(-0.25 * (level[b] - logMean));
+    // Each block's gain holds at its centre; between centres it moves in a straight line.
+    for (long i = 0; i < frames; i++) {
+        double x = (double)(i - block / 2) / block;
+        long b0 = (long)floor(x);
+        float f = (float)(x - b0), g0 = gain[(b0 + blocks) % blocks], g1 = gain[(b0 + 1) % blocks];
+        float g = g0 + f * (g1 - g0);
+        mix[i * 2] *= g;
+        mix[i * 2 + 1] *= g;
     }
 }
 
@@ -241,58 +314,89 @@ void RenderAir(Loop& loop, float gain, int rate, Rng& rng) {
 
 std::vector<float> RenderAmbientLoop(const MusicParams& params) {
     const int rate = params.nRate;
-    const double section = params.dSectionSeconds;
-    const size_t frames = (size_t)llround(section * kSections * rate);
+    double weights = 0;
+    for (const Chord& c : CHORDS) weights += c.weight;
+    const size_t frames = (size_t)llround(params.dSectionSeconds * weights * rate);
+    const double total = (double)frames / rate;
     Rng rng(params.nSeed);
 
-    Loop pads(frames), bells(frames), air(frames);
+    // Where each chord starts and how long it lasts; the last one leads into the first. The
+    // track starts and ends in the middle of the first chord, where the pads are steady, so
+    // the join is inside a held chord rather than a change.
+    double at[kChords + 1], len[kChords];
+    at[0] = -0.5 * CHORDS[0].weight * total / weights;
+    for (int s = 0; s < kChords; s++) {
+        len[s] = CHORDS[s].weight * total / weights;
+        at[s + 1] = at[s] + len[s];
+    }
+    // The crossfade into chord s, centred on its start: a share of the shorter of the two.
+    auto fadeInto = [&](int s) { return 0.45 * fmin(len[s], len[(s + kChords - 1) % kChords]); };
 
-    // Each chord fades in over the end of the one before: a note starts half a fade before its
-    // section and ends half a fade after it.
-    const double fade = section * 0.45;
-    for (int s = 0; s < kSections; s++) {
+    Loop pads(frames), bells(frames), air(frames);
+    for (int s = 0; s < kChords; s++) {
+        const Chord& chord = CHORDS[s];
+        const double fadeIn = fadeInto(s), fadeOut = fadeInto((s + 1) % kChords);
+        const bool bLater = s >= kChords / 2;  // the development: brighter, slower to settle
         for (int v = 0; v < kVoices; v++) {
-            bool bBass = v == 0;
-            double note = CHORDS[s][v];
-            double start = s * section - fade * 0.5 + rng.Range(-0.3, 0.3) + (bBass ? 0.0 : 0.15 * v);
-            double length = section + fade + rng.Range(-0.2, 0.4);
-            // The phrase breathes out at the loop point: the last chord has faded before it and
-            // the first swells in after it, so only the hall's tail crosses the join.
-            if (s == 0) {
-                double shift = kBreath * 0.5 - start;
-                start += shift;
-                length -= shift;
+            PadNote n;
+            n.bBass = v == 0;
+            n.note = chord.notes[v];
+            n.start = at[s] - fadeIn * 0.5 + rng.Range(-0.3, 0.3) + (n.bBass ? 0.0 : 0.15 * v);
+            n.length = at[s + 1] + fadeOut * 0.5 + rng.Range(-0.2, 0.4) - n.start;
+            n.fadeIn = fadeIn;
+            n.fadeOut = fadeOut;
+            n.gain = n.bBass ? 0.22f : (float)(0.16 / (1.0 + 0.18 * (v - 1)));
+            n.pan = n.bBass ? 0.0 : -0.6 + 1.2 * ((v * 37 + s * 11) % 10) / 9.0;
+            n.open = bLater ? 4.5 + 2.0 * (v / (double)kVoices) : 4.5;
+            if (v == kVoices - 1 && chord.topMovesTo) {
+                // The top voice steps part-way through: two notes crossfading over 2.5 s.
+                const double move = at[s] + len[s] * 0.55, glide = 2.5;
+                PadNote second = n;
+                n.length = move + glide * 0.5 - n.start;
+                n.fadeOut = glide;
+                second.note = chord.topMovesTo;
+                second.start = move - glide * 0.5;
+                second.length -= second.start - n.start;
+                second.fadeIn = glide;
+                RenderPadNote(pads, second, rate, rng);
             }
-            if (s == kSections - 1) length = kSections * section - kBreath * 0.5 - start;
-            float gain = bBass ? 0.22f : (float)(0.16 / (1.0 + 0.18 * (v - 1)));
-            double pan = bBass ? 0.0 : -0.6 + 1.2 * ((v * 37 + s * 11) % 10) / 9.0;
-            RenderPadNote(pads, start, length, fade, note, gain, pan, bBass, rate, rng);
-            // A quiet octave above gives the bass a voice on small speakers.
-            if (bBass) RenderPadNote(pads, start, length, fade, note + 12, gain * 0.3f, 0.0, true, rate, rng);
+            RenderPadNote(pads, n, rate, rng);
+            if (n.bBass) {
+                // A quiet octave above gives the bass a voice on small speakers.
+                PadNote octave = n;
+                octave.note += 12;
+                octave.gain *= 0.3f;
+                RenderPadNote(pads, octave, rate, rng);
+            }
         }
     }
 
-    // A handful of bells per chord, at unhurried, irregular moments.
-    const int scaleSize = sizeof(GLINT_SCALE) / sizeof(GLINT_SCALE[0]);
-    for (int s = 0; s < kSections; s++) {
-        int count = 1 + (int)(rng.Uniform() * 2.5);
-        for (int g = 0; g < count; g++) {
-            double start = s * section + rng.Range(0.8, section - 0.8);
-            if (s == 0 && start < 3.0) start += 3.0;  // no bell across the rest at the join
-            if (s == kSections - 1 && start > kSections * section - 9.0) start -= 6.0;
-            // Prefer bells that belong to the chord of the moment.
-            int note = GLINT_SCALE[rng.Next() % scaleSize];
-            for (int tries = 0; tries < 6; tries++) {
-                bool inChord = false;
-                for (int v = 1; v < kVoices; v++) inChord |= (note - CHORDS[s][v]) % 12 == 0;
-                if (inChord) break;
-                note = GLINT_SCALE[rng.Next() % scaleSize];
-            }
-            // One draw per statement: the order of arguments is up to the compiler.
-            const float gain = (float)rng.Range(0.05, 0.085);
-            const double pan = rng.Range(-0.8, 0.8);
-            RenderGlint(bells, start, note, gain, pan, rate);
+    // Bells at unhurried, irregular moments, now and then two or three in a short phrase, each
+    // a tone of the chord that sounds under it; the development rings a little more often.
+    // None starts just before the join, where the encoder may shorten the held chord a little.
+    int previous = 0;
+    for (double t = rng.Range(0.5, 2.5); t < total - 5.0;) {
+        int s = 0;
+        while (s + 1 < kChords && at[s + 1] <= t) s++;
+        int tones[kBellHigh - kBellLow + 1], count = 0;  // rising, each once
+        for (int note = kBellLow; note <= kBellHigh; note++) {
+            bool bInChord = false;
+            for (int v = 1; v < kVoices; v++) bInChord |= (note - CHORDS[s].notes[v]) % 12 == 0;
+            if (bInChord && note != previous) tones[count++] = note;
         }
+        const int phrase = rng.Uniform() < 0.3 ? 2 + (int)(rng.Uniform() * 2.0) : 1;
+        int pick = (int)(rng.Uniform() * count);
+        double when = t;
+        for (int k = 0; k < phrase; k++) {
+            // One draw per statement: the order of arguments is up to the compiler.
+            const float gain = (float)rng.Range(0.045, 0.08) * (k ? 0.8f : 1.0f);
+            const double pan = rng.Range(-0.8, 0.8);
+            RenderGlint(bells, when, tones[pick], gain, pan, rate);
+            previous = tones[pick];
+            when += rng.Range(0.35, 0.9);
+            pick = (pick + 1 + (int)(rng.Uniform() * 2.0)) % count;
+        }
+        t += s >= kChords / 2 ? rng.Range(2.0, 7.0) : rng.Range(2.5, 8.5);
     }
 
     RenderAir(air, 0.11f, rate, rng);
@@ -311,6 +415,8 @@ std::vector<float> RenderAmbientLoop(const MusicParams& params) {
 
     std::vector<float> out(frames * 2);
     for (size_t i = 0; i < out.size(); i++) out[i] = 0.62f * p[i] + 0.35f * b[i] + 0.5f * a[i] + 0.8f * wet[i];
+
+    Level(out, rate);
 
     // A gentle top-end roll-off, run around the loop twice like everything else.
     float lp[2] = {0, 0};

@@ -1,4 +1,4 @@
-// AmbientSynth.h - the default ambient loop: slow pads over eight chords, a soft bass, bell
+// AmbientSynth.h - the default ambient loop: slow pads over sixteen chords, a soft bass, bell
 // glints, air and a hall. Everything is laid on a circular timeline, so the result is periodic.
 #pragma once
 
@@ -7,9 +7,9 @@
 
 struct MusicParams {
     int nRate = 44100;
-    // One chord; the loop is eight of them. 8 s keeps the whole-track decode at start-up under
-    // a third of the main display's time to its first frame (10 s came close to it).
-    double dSectionSeconds = 8.0;
+    // The mean length of a chord; the loop is sixteen of them, about 2 min 16 s. The saver
+    // decodes the whole track into one buffer (10.8 MB a minute), so longer costs memory.
+    double dSectionSeconds = 8.25;
     uint32_t nSeed = 0x5eed1e55;
 };
 

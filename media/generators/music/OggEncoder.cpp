@@ -14,18 +14,22 @@ bool WritePage(FILE* f, const ogg_page& og) {
            fwrite(og.body, 1, og.body_len, f) == (size_t)og.body_len;
 }
 
+void Keep(const ogg_packet& op, std::vector<VorbisPacket>* packets) {
+    VorbisPacket p;
+    p.bytes.assign((const char*)op.packet, (size_t)op.bytes);
+    p.granulepos = op.granulepos;
+    packets->push_back(std::move(p));
+}
+
 }  // namespace
 
-bool WriteOggVorbis(const char* path, const std::vector<float>& interleaved, int channels, int rate,
-                    float quality) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-
+bool EncodeVorbis(const std::vector<float>& interleaved, int channels, int rate, float quality,
+                  std::vector<VorbisPacket>* packets) {
+    packets->clear();
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
         vorbis_info_clear(&vi);
-        fclose(f);
         return false;
     }
     vorbis_comment vc;
@@ -37,23 +41,18 @@ bool WriteOggVorbis(const char* path, const std::vector<float>& interleaved, int
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, kSerial);
 
-    bool ok = true;
     ogg_packet header, headerComm, headerCode;
     vorbis_analysis_headerout(&vd, &vc, &header, &headerComm, &headerCode);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &headerComm);
-    ogg_stream_packetin(&os, &headerCode);
-    ogg_page og;
-    while (ogg_stream_flush(&os, &og) != 0) ok = ok && WritePage(f, og);
+    Keep(header, packets);
+    Keep(headerComm, packets);
+    Keep(headerCode, packets);
 
     const long frames = (long)(interleaved.size() / channels);
     const long chunk = 4096;
     long pos = 0;
-    bool eos = false;
-    while (!eos) {
+    bool bDone = false;
+    while (!bDone) {
         long n = frames - pos < chunk ? frames - pos : chunk;
         if (n > 0) {
             float** buf = vorbis_analysis_buffer(&vd, (int)n);
@@ -69,20 +68,56 @@ bool WriteOggVorbis(const char* path, const std::vector<float>& interleaved, int
             vorbis_bitrate_addblock(&vb);
             ogg_packet op;
             while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (!eos && ogg_stream_pageout(&os, &og) != 0) {
-                    ok = ok && WritePage(f, og);
-                    if (ogg_page_eos(&og)) eos = true;
-                }
+                Keep(op, packets);
+                bDone |= op.e_o_s != 0;
             }
         }
     }
 
-    ogg_stream_clear(&os);
     vorbis_block_clear(&vb);
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
+    return packets->size() > 3;
+}
+
+bool WriteOgg(const char* path, const std::vector<VorbisPacket>& packets, int64_t endFrame) {
+    if (packets.size() < 4) return false;
+    FILE* f = fopen(path, "wb");
+    if (!f) return false;
+    ogg_stream_state os;
+    ogg_stream_init(&os, kSerial);
+    bool ok = true;
+    ogg_page og;
+    for (size_t i = 0; i < packets.size(); i++) {
+        ogg_packet op = {};
+        op.packet = (unsigned char*)packets[i].bytes.data();
+        op.bytes = (long)packets[i].bytes.size();
+        op.b_o_s = i == 0;
+        op.granulepos = packets[i].granulepos;
+        op.packetno = (ogg_int64_t)i;
+        bool bLast = i + 1 == packets.size();
+        if (i >= 3 && endFrame > 0 && op.granulepos >= endFrame) {
+            op.granulepos = endFrame;
+            bLast = true;
+        }
+        op.e_o_s = bLast;
+        ogg_stream_packetin(&os, &op);
+        // The headers end their page, so the audio starts on a fresh one.
+        if (i == 2 || bLast) {
+            while (ogg_stream_flush(&os, &og) != 0) ok = ok && WritePage(f, og);
+        } else {
+            while (ogg_stream_pageout(&os, &og) != 0) ok = ok && WritePage(f, og);
+        }
+        if (bLast) break;
+    }
+    ogg_stream_clear(&os);
     if (fclose(f) != 0) ok = false;
     return ok;
+}
+
+bool WriteOggVorbis(const char* path, const std::vector<float>& interleaved, int channels, int rate,
+                    float quality) {
+    std::vector<VorbisPacket> packets;
+    return EncodeVorbis(interleaved, channels, rate, quality, &packets) && WriteOgg(path, packets);
 }

@@ -1,0 +1,62 @@
+// PhotoFolder.h - the user's own pictures in place of the pack's photos. Only the names are read
+// at start; a worker thread decodes a picture, then scales and centre-crops it to the photo
+// frame's shape, when its group draws near. Start-up therefore costs the same for 20 pictures
+// as for 2000, and a few framed pictures are held at any time.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Misc.h"
+
+class CPhotoFolder {
+public:
+    // The framed picture: a square texture whose rows 11% to 89% are what the frame shows.
+    static constexpr int SIDE = 512;
+    static constexpr int MAX_PHOTOS = 10000;
+    static constexpr long long MAX_FILE_BYTES = 64ll << 20;
+    static constexpr long long MAX_PIXELS = 100ll << 20;
+
+    // The JPEG and PNG files of folder (by their names' endings, hidden ones left out), in byte
+    // order of the names; empty when the folder cannot be read.
+    static std::vector<std::string> Scan(const std::string& folder);
+    // The picture scaled and centre-cropped so that the frame's window shows it unsqueezed: the
+    // window is 1 / 0.78 times as wide as it is high.
+    static bool Frame(const SMiscImage& picture, SMiscImage* framed);
+    // A file read, decoded and framed; false for a file that is not a picture we can show.
+    static bool Load(const std::string& path, SMiscImage* framed);
+
+    explicit CPhotoFolder(std::vector<std::string> files);
+    ~CPhotoFolder();
+    CPhotoFolder(const CPhotoFolder&) = delete;
+    CPhotoFolder& operator=(const CPhotoFolder&) = delete;
+
+    int Count() const { return (int)m_vFiles.size(); }
+    // The pictures needed soon, the most urgent first; pending work for others is dropped.
+    void Want(const std::vector<int>& indices);
+    enum EResult { PENDING, READY, FAILED };
+    // The framed picture, moved out, when it is ready.
+    EResult Take(int index, SMiscImage* framed);
+    // As Take, waiting for the worker when the picture is needed now.
+    EResult Wait(int index, SMiscImage* framed);
+
+private:
+    void Run();
+
+    std::vector<std::string> m_vFiles;
+    std::mutex m_Mutex;
+    std::condition_variable m_Work;
+    std::condition_variable m_Done;
+    std::deque<int> m_Queue;
+    std::map<int, SMiscImage> m_Ready;
+    std::set<int> m_Failed;
+    int m_nBusy = -1;
+    bool m_bStop = false;
+    std::thread m_Thread;
+};

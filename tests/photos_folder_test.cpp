@@ -1,0 +1,247 @@
+// photos_folder_test.cpp - the user's own pictures: which files a folder offers, framing to the
+// photo frame's shape without squeezing, the worker that makes them ahead, and a folder of
+// twenty pictures of mixed sizes and aspects drawn by the photo groups into an offscreen frame.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "host/offscreen/OffscreenContext.h"
+#include "saver/AppConfig.h"
+#include "saver/DeviceObjects.h"
+#include "saver/Drawer.h"
+#include "saver/GL.h"
+#include "saver/PhotoFolder.h"
+#include "saver/Screensaver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A white disc of 35% of the shorter side in the middle of a background of the given grey level,
+// with a black bar down the left edge (which a centre crop of a wide picture removes).
+SMiscImage Disc(int w, int h, int channels, unsigned char background) {
+    SMiscImage im;
+    im.width = w;
+    im.height = h;
+    im.channels = channels;
+    im.pixels.assign((size_t)w * h * channels, 0);
+    const double r = 0.35 * std::min(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - w * 0.5, dy = y + 0.5 - h * 0.5;
+            unsigned char v = dx * dx + dy * dy < r * r ? 255 : x < w / 20 ? 0 : background;
+            unsigned char* p = &im.pixels[((size_t)y * w + x) * channels];
+            for (int k = 0; k < channels; ++k) p[k] = v;
+            if (channels == 2 || channels == 4) p[channels - 1] = 255;
+        }
+    return im;
+}
+
+// The box of the bright pixels (min channel above 200) inside a rectangle of an RGB(A) image.
+struct SBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int Width() const { return x1 - x0 + 1; }
+    int Height() const { return y1 - y0 + 1; }
+};
+SBox BrightBox(const std::vector<unsigned char>& px, int stride, int channels, int rx0, int ry0, int rx1,
+               int ry1) {
+    SBox b;
+    for (int y = ry0; y < ry1; ++y)
+        for (int x = rx0; x < rx1; ++x) {
+            const unsigned char* p = &px[((size_t)y * stride + x) * channels];
+            if (std::min({p[0], p[1], p[2]}) <= 200) continue;
+            b.x0 = std::min(b.x0, x);
+            b.y0 = std::min(b.y0, y);
+            b.x1 = std::max(b.x1, x);
+            b.y1 = std::max(b.y1, y);
+        }
+    return b;
+}
+
+class PhotoFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/halcyra-photos-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        m_Dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!getenv("HALCYRA_KEEP_TEST_FILES")) fs::remove_all(m_Dir, ec);
+    }
+    fs::path m_Dir;
+};
+
+}  // namespace
+
+TEST_F(PhotoFolderTest, ScanOffersThePictureNamesInOrder) {
+    for (const char* name : {"b holiday.JPG", "a.jpeg", "c.png", "d.Png", "e.jpe", ".hidden.jpg", "notes.txt",
+                             "noext", "jpg"})
+        std::ofstream(m_Dir / name) << "x";
+    fs::create_directory(m_Dir / "folder.jpg");
+    ASSERT_EQ(mkfifo((m_Dir / "fifo.png").c_str(), 0600), 0);
+    const std::string d = m_Dir.string() + "/";
+    EXPECT_EQ(CPhotoFolder::Scan(m_Dir.string()),
+              (std::vector<std::string>{d + "a.jpeg", d + "b holiday.JPG", d + "c.png", d + "d.Png", d + "e.jpe"}));
+    EXPECT_TRUE(CPhotoFolder::Scan((m_Dir / "missing").string()).empty());
+    EXPECT_TRUE(CPhotoFolder::Scan("").empty());
+}
+
+// Whatever the picture's shape, the frame's window (rows 11% to 89%, shown 1/0.78 times as wide
+// as high) shows the disc round and centred, and the window is filled.
+TEST_F(PhotoFolderTest, FramingCropsToTheWindowWithoutSqueezing) {
+    struct SCase {
+        int w, h, channels;
+    };
+    const SCase cases[] = {{1600, 1200, 3}, {1200, 1600, 3}, {1280, 720, 3}, {720, 1280, 1},
+                           {2500, 500, 3},  {500, 2500, 4},  {300, 300, 2},  {64, 50, 3},
+                           {3, 2, 3},       {1, 1, 3}};
+    const int S = CPhotoFolder::SIDE;
+    const int top = (int)std::lround(0.11 * S), bottom = (int)std::lround(0.89 * S);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.channels));
+        SMiscImage framed;
+        ASSERT_TRUE(CPhotoFolder::Frame(Disc(c.w, c.h, c.channels, 90), &framed));
+        ASSERT_EQ(framed.width, S);
+        ASSERT_EQ(framed.height, S);
+        ASSERT_EQ(framed.channels, 3);
+        if (c.w < 10) continue;  // too small to hold a disc: only the shape is checked
+        const SBox b = BrightBox(framed.pixels, S, 3, 0, top, S, bottom);
+        ASSERT_GT(b.x1, 0);
+        EXPECT_NEAR(b.Width(), b.Height(), 0.03 * b.Height() + 2) << "squeezed";
+        EXPECT_NEAR((b.x0 + b.x1) * 0.5, S * 0.5, 3);
+        EXPECT_NEAR((b.y0 + b.y1) * 0.5, S * 0.5, 3);
+        // The disc is 70% of the shorter side: a wide picture fills the window's height, a tall
+        // one its width.
+        const bool wide = (double)c.h / c.w <= 0.78;
+        const double expected = wide ? 0.7 * 0.78 * S : 0.7 * std::min(c.w, c.h) * S / c.w;
+        EXPECT_NEAR(b.Height(), expected, 0.02 * S + 2);
+    }
+}
+
+TEST_F(PhotoFolderTest, TheWorkerMakesWhatIsWantedAndRefusesWhatIsNoPicture) {
+    const SMiscImage disc = Disc(400, 300, 3, 90);
+    ASSERT_TRUE(stbi_write_jpg((m_Dir / "a.jpg").c_str(), 400, 300, 3, disc.pixels.data(), 90));
+    ASSERT_TRUE(stbi_write_png((m_Dir / "b.png").c_str(), 400, 300, 3, disc.pixels.data(), 0));
+    std::ofstream(m_Dir / "c.jpg") << "not a picture";
+    std::ofstream(m_Dir / "d.png");  // empty
+    ASSERT_EQ(mkfifo((m_Dir / "e.jpg").c_str(), 0600), 0);
+    std::vector<std::string> files;
+    for (const char* name : {"a.jpg", "b.png", "c.jpg", "d.png", "e.jpg"}) files.push_back((m_Dir / name).string());
+
+    CPhotoFolder folder(files);
+    ASSERT_EQ(folder.Count(), 5);
+    SMiscImage framed;
+    folder.Want({1});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    CPhotoFolder::EResult r = CPhotoFolder::PENDING;
+    while ((r = folder.Take(1, &framed)) == CPhotoFolder::PENDING && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(r, CPhotoFolder::READY);
+    EXPECT_EQ(framed.width, CPhotoFolder::SIDE);
+    // Taken once: the worker holds it no longer.
+    EXPECT_EQ(folder.Take(1, &framed), CPhotoFolder::PENDING);
+
+    const CPhotoFolder::EResult expected[] = {CPhotoFolder::READY, CPhotoFolder::READY, CPhotoFolder::FAILED,
+                                              CPhotoFolder::FAILED, CPhotoFolder::FAILED};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(folder.Wait(i, &framed), expected[i]) << files[(size_t)i];
+    EXPECT_EQ(folder.Wait(5, &framed), CPhotoFolder::FAILED);
+    EXPECT_EQ(folder.Wait(-1, &framed), CPhotoFolder::FAILED);
+}
+
+// Twenty pictures of mixed sizes and aspects, each shown in turn as the newest photo of a group:
+// it is the right picture, and its disc is round on screen.
+TEST_F(PhotoFolderTest, TwentyPicturesOfMixedShapesShowUnsqueezed) {
+    struct SSize {
+        int w, h;
+    };
+    const SSize sizes[] = {{1200, 900}, {900, 1200}, {1280, 720}, {720, 1280}, {800, 800},
+                           {640, 480},  {1500, 300}, {300, 1500}, {300, 200},  {200, 300},
+                           {1024, 768}, {768, 1024}, {600, 450},  {450, 600},  {960, 540},
+                           {540, 960},  {500, 500},  {250, 250},  {1000, 500}, {500, 1000}};
+    const int N = 20;
+    for (int k = 0; k < N; ++k) {
+        // Any names; JPEG and PNG mixed. The grey of the background tells the pictures apart.
+        const SMiscImage disc = Disc(sizes[k].w, sizes[k].h, 3, (unsigned char)(20 + 8 * k));
+        const std::string path = (m_Dir / ("pic " + std::string(1, (char)('a' + k)) + (k % 3 ? ".jpg" : ".PNG"))).string();
+        ASSERT_TRUE(k % 3 ? stbi_write_jpg(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 95)
+                          : stbi_write_png(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 0));
+    }
+
+    const int W = 960, H = 540;
+    COffscreenContext context;
+    ASSERT_TRUE(context.Create(W, H)) << context.Error();
+    SAppConfig::GetInstance()->SetDefaults();
+    CScreensaver* pScene = CScreensaver::Instance();
+    pScene->m_rcRender = SRect{0, 0, W, H};
+    pScene->m_rcTotal = pScene->m_rcRender;
+    pScene->m_fTime = 10.0f;
+    pScene->m_fElapsedTime = 0.0f;
+    CDeviceObjects& o = pScene->m_DeviceObjects[0];
+    // The frame, noise and scan bar drawn clear, so only the photos show.
+    GLuint clear = 0;
+    const unsigned char texel[4] = {0, 0, 0, 0};
+    glGenTextures(1, &clear);
+    glBindTexture(GL_TEXTURE_2D, clear);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    o.m_nBorderTexture = o.m_nNoiseTexture = o.m_nLinesTexture = clear;
+    o.m_vTexts.assign(1, std::vector<std::string>(1, "x"));
+    o.m_pPhotoFolder.reset(new CPhotoFolder(CPhotoFolder::Scan(m_Dir.string())));
+    ASSERT_EQ(o.m_pPhotoFolder->Count(), N);
+    o.m_vPhotos.assign(N, 0);
+    o.m_vPhotoOrder.clear();
+    for (int i = 0; i < N; ++i) o.m_vPhotoOrder.push_back(i);
+
+    // The newest photo of a group at 9 s: slot 2, centred at (0.24, 0.15), 0.2 wide.
+    const double a = (double)W / H;
+    const double px0 = (0.14 + 0.088 * 0.2 * 0.5) * W, pw = 0.912 * 0.2 * W;
+    const double pyUp = (0.05 + 0.14432001 * 0.2 * a) * H, ph = a * 0.78 * 0.912 * 0.2 * H;
+    const int rx0 = (int)std::ceil(px0) + 1, rx1 = (int)std::floor(px0 + pw) - 1;
+    const int ry0 = (int)std::ceil(H - pyUp - ph) + 1, ry1 = (int)std::floor(H - pyUp) - 1;
+    for (int k = 0; k < N; ++k) {
+        SCOPED_TRACE("picture " + std::to_string(k) + ", " + std::to_string(sizes[k].w) + "x" +
+                     std::to_string(sizes[k].h));
+        o.m_nTextStage = 1;
+        o.m_fPhotoTime = 9.0f;
+        o.m_nPhotoIndex = k + N - 2;
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        o.RenderTexts();
+        std::vector<unsigned char> px;
+        ASSERT_TRUE(context.ReadPixels(&px));
+        if (getenv("HALCYRA_KEEP_TEST_FILES"))
+            context.SavePng((m_Dir / ("frame" + std::to_string(k) + ".png")).c_str());
+        const SBox b = BrightBox(px, W, 4, rx0, ry0, rx1, ry1);
+        ASSERT_GT(b.x1, 0) << "no disc";
+        EXPECT_NEAR(b.Width(), b.Height(), 0.03 * b.Height() + 2) << "squeezed";
+        EXPECT_GT(b.x0, rx0) << "the disc is cut";
+        EXPECT_LT(b.x1, rx1 - 1) << "the disc is cut";
+        EXPECT_NEAR((b.x0 + b.x1) * 0.5, (rx0 + rx1) * 0.5, 3);
+        // The background beside the disc is this picture's grey.
+        const unsigned char* p = &px[((size_t)((ry0 + ry1) / 2) * W + (rx1 - 3)) * 4];
+        EXPECT_NEAR(p[1], 20 + 8 * k, 10);
+    }
+    o.Release();
+    glDeleteTextures(1, &clear);
+    o.m_vTexts.clear();
+    o.m_vPhotoOrder.clear();
+}
