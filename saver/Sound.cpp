@@ -6,6 +6,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -80,6 +81,9 @@ void MusicWorker() {
     long long frames = 0;
     const bool ok = sndLoadOggQueue(m.data->GetData(), m.data->GetSize(), MUSIC_CHUNK_FRAMES,
                                     &m.bCancel, &buffers, &rate, &frames);
+#ifdef __GLIBC__
+    malloc_trim(0);  // the decode's chunk and the decoder's state were freed in this thread's heap
+#endif
     std::lock_guard<std::mutex> hold(m.lock);
     m.data.reset();
     if (!ok || m.bCancel) {

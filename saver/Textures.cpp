@@ -9,6 +9,7 @@
 #include "GL.h"
 #include "PackReader.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <atomic>
@@ -702,6 +703,10 @@ void MiscEndTextureBatch() {
     g_Workers.clear();
     g_Jobs.clear();
     g_nNext = g_nUploaded = 0;
+#ifdef __GLIBC__
+    // The decoded images were freed in the workers' own heaps, which keep the pages otherwise.
+    malloc_trim(0);
+#endif
 }
 
 bool MiscDecodeImage(const unsigned char* bytes, int size, SMiscImage* image, long long maxPixels) {
