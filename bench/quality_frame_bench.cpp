@@ -50,9 +50,10 @@ namespace {
 
 std::atomic<bool> g_bCounting{false};
 pthread_t g_DrawThread;
-// Allocations by this program's own code (the saver), and those made inside libraries: Mesa's
-// driver allocates per draw call on its own, which is not the saver's doing.
-std::atomic<long> g_nNew{0}, g_nMalloc{0}, g_nLibMalloc{0};
+// Allocations by this program's own code (the saver), those made inside libraries on the drawing
+// thread (Mesa's driver allocates per draw call on its own), and those of every other thread
+// (llvmpipe's rasterisers, the sound mixer): together, the whole process's.
+std::atomic<long> g_nNew{0}, g_nMalloc{0}, g_nLibMalloc{0}, g_nOtherThreads{0};
 __thread bool t_bInside = false;  // no counting (or tracing) from inside the counter itself
 
 // The first allocations seen while counting, with their call stacks.
@@ -76,15 +77,23 @@ void* g_pCxxBase = nullptr;  // where libstdc++ is loaded: its out-of-line strin
 
 bool InProgram(void* a) { return a >= (void*)&__executable_start && a < (void*)&etext; }
 
+// The stack of an allocation starts with Count and the replaced allocator that called it; the
+// allocator's caller is the first frame that says whose allocation it is.
+constexpr int kFirstCaller = 2;
+
 // Whose allocation: the first caller outside the C++ runtime decides, the program or a library.
-inline void Count(std::atomic<long>* counter) {
+// Never inlined, so that the frames to skip are always the same two.
+__attribute__((noinline)) void Count(std::atomic<long>* counter) {
     if (!g_bCounting.load(std::memory_order_relaxed) || t_bInside) return;
-    if (!pthread_equal(pthread_self(), g_DrawThread)) return;
+    if (!pthread_equal(pthread_self(), g_DrawThread)) {
+        g_nOtherThreads.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     t_bInside = true;
     void* frames[kDepth];
     const int depth = backtrace(frames, kDepth);
     bool ours = false;
-    for (int k = 1; k < depth; ++k) {
+    for (int k = kFirstCaller; k < depth; ++k) {
         Dl_info info;
         if (dladdr(frames[k], &info) && info.dli_fbase == g_pCxxBase) continue;
         ours = InProgram(frames[k]);
@@ -93,7 +102,7 @@ inline void Count(std::atomic<long>* counter) {
     if (!ours) {
         g_nLibMalloc.fetch_add(1, std::memory_order_relaxed);
         // Which call of the program led there: the first frame back in the program.
-        for (int k = 1; k < depth; ++k) {
+        for (int k = kFirstCaller; k < depth; ++k) {
             if (!InProgram(frames[k])) continue;
             for (int i = 0; i < kSites; ++i) {
                 if (g_Sites[i] == frames[k] || !g_Sites[i]) {
@@ -184,6 +193,7 @@ void StartCounting() {
     g_nNew = 0;
     g_nMalloc = 0;
     g_nLibMalloc = 0;
+    g_nOtherThreads = 0;
     g_nTraces = 0;
     memset(g_Sites, 0, sizeof g_Sites);
     memset(g_SiteCounts, 0, sizeof g_SiteCounts);
@@ -212,7 +222,7 @@ void PrintSites(int nFrames) {
     for (int i = 0; i < g_nTraces.load(); ++i) {
         printf("  allocation %d at:\n", i + 1);
         fflush(stdout);
-        for (int k = 0; k < g_TraceDepth[i]; ++k) {
+        for (int k = kFirstCaller; k < g_TraceDepth[i]; ++k) {
             Dl_info info;
             void* a = g_Traces[i][k];
             if (dladdr(a, &info) && info.dli_fname)
@@ -245,6 +255,7 @@ struct SOptions {
     int nWarmup = 30;
     double dTime = 20.0;  // scene time of the first measured frame: the approach is over
     bool bMusic = true;
+    unsigned int nSeed = 1;  // the scene's random draws (stars, camera visits, layers, photos)
 };
 
 struct SRun {
@@ -378,6 +389,25 @@ const char* RasterThreads() {
     return lp ? lp : "default (one per core)";
 }
 
+// What a figure depends on besides the build: printed with every mode's first line.
+void PrintConditions(const SOptions& o) {
+    printf("  seed %u, llvmpipe threads %s, %d cores\n", o.nSeed, RasterThreads(), Cores());
+}
+
+#if HALCYRA_BENCH_COUNTS
+// Per frame: the saver's own allocations, the libraries' on the drawing thread (Mesa's driver
+// among them) and every other thread's, and their sum, the whole process's.
+void PrintAllocations(int nFrames) {
+    const long own = g_nNew.load() + g_nMalloc.load(), lib = g_nLibMalloc.load(), other = g_nOtherThreads.load();
+    const double f = (double)nFrames;
+    printf("  heap allocations per steady frame, whole process: %.2f (target 0)\n", (own + lib + other) / f);
+    printf("    the saver's own code: %.2f (operator new %ld, malloc family %ld over %d frames)\n", own / f,
+           g_nNew.load(), g_nMalloc.load(), nFrames);
+    printf("    inside libraries on the drawing thread (Mesa's driver): %.2f\n", lib / f);
+    printf("    other threads (llvmpipe's rasterisers, the sound mixer): %.2f\n", other / f);
+}
+#endif
+
 long StatusKb(const char* field) {
     long kb = -1;
     if (FILE* f = fopen("/proc/self/status", "r")) {
@@ -427,9 +457,9 @@ int ModeFrames(const SOptions& o) {
         for (auto& v : run.views) DrawTimedPasses(v.get(), &times);
     }
 
-    printf("frames: %d display(s) of %dx%d, %d frames from scene time %.1f s, %d cores, "
-           "llvmpipe threads %s\n",
-           o.nDisplays, o.nWidth, o.nHeight, o.nFrames, o.dTime, Cores(), RasterThreads());
+    printf("frames: %d display(s) of %dx%d, %d frames from scene time %.1f s\n", o.nDisplays, o.nWidth,
+           o.nHeight, o.nFrames, o.dTime);
+    PrintConditions(o);
     printf("  whole frame (all displays): CPU %.2f ms, wall %.2f ms -> %.1f frames/s (%d cores)\n",
            cpu * 1e3, wall * 1e3, 1.0 / wall, Cores());
     double sumCpu = 0, sumWall = 0;
@@ -444,11 +474,11 @@ int ModeFrames(const SOptions& o) {
     printf("  %-22s CPU %7.3f ms  wall %7.3f ms  (each step closed by glFinish)\n", "sum of steps",
            sumCpu * 1e3 / o.nFrames, sumWall * 1e3 / o.nFrames);
 #if HALCYRA_BENCH_COUNTS
-    printf("  heap allocations per steady frame by the saver: %.2f (operator new %ld, malloc family "
-           "%ld over %d frames)\n", (double)(news + mallocs) / o.nFrames, news, mallocs, o.nFrames);
-    printf("  malloc calls inside libraries (Mesa's driver) per frame: %.1f, reached from:\n",
-           (double)g_nLibMalloc.load() / o.nFrames);
-    PrintSites(o.nFrames);
+    PrintAllocations(o.nFrames);
+    if (g_nLibMalloc.load()) {
+        printf("  the libraries' allocations on the drawing thread, reached from:\n");
+        PrintSites(o.nFrames);
+    }
     if (news + mallocs) PrintTraces();
 #else
     (void)news;
@@ -471,12 +501,15 @@ int ModeSweep(const SOptions& o) {
     const double w0 = Wall();
     for (int i = 0; i < o.nFrames; ++i) DrawAll(&run);
     StopCounting();
-    printf("sweep: %d display(s) of %dx%d, %d frames (%.0f s of scene time) in %.1f s, %d cores\n",
-           o.nDisplays, o.nWidth, o.nHeight, o.nFrames, o.nFrames / 30.0, Wall() - w0, Cores());
+    printf("sweep: %d display(s) of %dx%d, %d frames (%.0f s of scene time from %.1f s) in %.1f s\n",
+           o.nDisplays, o.nWidth, o.nHeight, o.nFrames, o.nFrames / 30.0, o.dTime, Wall() - w0);
+    PrintConditions(o);
 #if HALCYRA_BENCH_COUNTS
-    printf("  heap allocations by the saver: operator new %ld, malloc family %ld -> %.3f per frame; "
-           "inside libraries (Mesa's driver) %.1f per frame\n", g_nNew.load(), g_nMalloc.load(),
-           (double)(g_nNew + g_nMalloc) / o.nFrames, (double)g_nLibMalloc.load() / o.nFrames);
+    PrintAllocations(o.nFrames);
+    if (g_nLibMalloc.load()) {
+        printf("  the libraries' allocations on the drawing thread, reached from:\n");
+        PrintSites(o.nFrames);
+    }
     if (g_nNew + g_nMalloc) PrintTraces();
 #endif
     StopViews(&run);
@@ -554,8 +587,8 @@ int ModeStartup(const SOptions& o) {
     }
     g_pSys = nullptr;
 
-    printf("startup: one display of %dx%d, %d cores, llvmpipe threads %s\n", o.nWidth, o.nHeight, Cores(),
-           RasterThreads());
+    printf("startup: one display of %dx%d\n", o.nWidth, o.nHeight);
+    PrintConditions(o);
     printf("  start to first frame: %.1f ms (view, context and pack %.1f ms; start and first "
            "frame %.1f ms)   target <= 250 ms at 1920x1080 on 2 cores\n",
            first * 1e3, (wView - w0) * 1e3, first * 1e3 - (wView - w0) * 1e3);
@@ -643,14 +676,17 @@ int main(int argc, char** argv) {
         else if (a == "--warmup") o.nWarmup = atoi(next());
         else if (a == "--time") o.dTime = atof(next());
         else if (a == "--no-music") o.bMusic = false;
+        else if (a == "--seed") o.nSeed = (unsigned int)strtoul(next(), nullptr, 10);
         else if (a[0] != '-') o.sMode = a;
         else {
             fprintf(stderr, "usage: %s frames|sweep|startup|rss|restarts|callgrind [--pack PATH] [--size WxH] "
-                            "[--displays N] [--frames N] [--warmup N] [--time T] [--no-music]\n", argv[0]);
+                            "[--displays N] [--frames N] [--warmup N] [--time T] [--seed S] [--no-music]\n", argv[0]);
             return 2;
         }
     }
     if (o.nFrames < 1 || o.nDisplays < 1 || o.nDisplays > 10) return 2;
+    // A fixed seed: the same stars, camera visits and photo order every run, so runs compare.
+    MiscSetSeedOverride(true, o.nSeed);
     // The music decodes as in a real start; OpenAL Soft's null output stands in for a sound card.
     std::string conf = "/tmp/halcyra-bench-alsoft-" + std::to_string(getpid()) + ".conf";
     if (FILE* f = fopen(conf.c_str(), "w")) {

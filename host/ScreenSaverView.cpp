@@ -54,6 +54,14 @@ void ApplyOverrides(SAppConfig* cfg) {
     if (!o.sPhotoFolder.empty()) cfg->m_sPhotoFolder = o.sPhotoFolder;
 }
 
+void DescribeFrame(SRenderInfo* info, double x, double y, double width, double height) {
+    info->rcScreen.left = (int)x;
+    info->rcScreen.top = (int)y;
+    info->rcScreen.right = (int)(x + width);
+    info->rcScreen.bottom = (int)(y + height);
+    info->bMainScreen = (x == 0 && y == 0);
+}
+
 }  // namespace
 
 SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primaryX, int primaryY,
@@ -93,11 +101,7 @@ void HalcyraScreenSaverView::ResetMouseState() {
 HalcyraScreenSaverView::HalcyraScreenSaverView(double x, double y, double width, double height,
                                                bool isPreview)
     : m_bIsPreview(isPreview) {
-    RenderInfo.rcScreen.left = (int)x;
-    RenderInfo.rcScreen.top = (int)y;
-    RenderInfo.rcScreen.right = (int)(x + width);
-    RenderInfo.rcScreen.bottom = (int)(y + height);
-    RenderInfo.bMainScreen = (x == 0 && y == 0);
+    DescribeFrame(&RenderInfo, x, y, width, height);
     RenderInfo.pScreenBuf = nullptr;
     RenderInfo.bPreview = isPreview;
     RenderInfo.nRenderID = 0;
@@ -140,6 +144,12 @@ void HalcyraScreenSaverView::setFrameSize(double width, double height) {
     glView->MakeCurrent();
     glViewport(0, 0, (int)width, (int)height);
     glView->UpdateContext();
+}
+
+void HalcyraScreenSaverView::setFrame(double x, double y, double width, double height) {
+    DescribeFrame(&RenderInfo, x, y, width, height);
+    glView->MakeCurrent();
+    m_Saver.Move(&RenderInfo);
 }
 
 void HalcyraScreenSaverView::startAnimation() {

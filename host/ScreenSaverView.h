@@ -77,6 +77,10 @@ public:
     static const char* BundleVersion();
 
     void setFrameSize(double width, double height);
+    // The display moved on the desktop or changed shape (host coordinates, as initWithFrame):
+    // the description and the scene's unit follow while the music and the scene carry on. The
+    // viewport is setFrameSize's.
+    void setFrame(double x, double y, double width, double height);
     void startAnimation();
     void stopAnimation();
     void animateOneFrame();

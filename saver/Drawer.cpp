@@ -20,6 +20,7 @@
 #include "PackCheck.h"
 #include "PackReader.h"
 #include "Screensaver.h"
+#include "SharedScene.h"
 #include "Sound.h"
 
 ISys* g_pSys = nullptr;
@@ -90,9 +91,11 @@ CTimer::CTimer()
 
 void CTimer::Reset()
 {
-    m_dTime = 0.0;
     m_dElapsed = 0.0;
     m_dLastTime = GetTime();
+    // A process joining a shared scene late starts at the moment the others have reached.
+    const SSharedScene* pShared = GetSharedScene();
+    m_dTime = pShared ? std::max(0.0, m_dLastTime - pShared->dStartTime) : 0.0;
 }
 
 void CTimer::Update()
@@ -105,7 +108,14 @@ void CTimer::Update()
     m_dElapsed = 0.5 * m_dElapsed + 0.5 * raw;
     if (m_dElapsed > 0.1)
         m_dElapsed = 0.1;
-    m_dTime += m_dElapsed;
+    // A shared scene reads the common start instead of summing its own steps: processes that
+    // stall differently (a busy core, a slower monitor) must not drift apart. A stall then skips
+    // ahead, on every monitor alike.
+    const SSharedScene* pShared = GetSharedScene();
+    if (pShared)
+        m_dTime = std::max(0.0, now - pShared->dStartTime);
+    else
+        m_dTime += m_dElapsed;
 }
 
 CDrawer::CDrawer() : m_nSplashTexture(0), m_bInitialized(false), m_RenderInfo()
@@ -208,11 +218,20 @@ void CDrawer::Draw()
         return;
     }
     CScreensaver* pSaver = CScreensaver::Instance();
-    if (m_RenderInfo.bMainScreen) {
+    if (pSaver->DrivesScene(&m_RenderInfo)) {
         g_Timer.Update();
         pSaver->Update();
     }
     pSaver->DrawRender(&m_RenderInfo);
+}
+
+void CDrawer::Move(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    m_RenderInfo.rcScreen = pRenderInfo->rcScreen;
+    m_RenderInfo.bMainScreen = pRenderInfo->bMainScreen;
+    if (m_bInitialized && !m_RenderInfo.bPreview)
+        CScreensaver::Instance()->MoveRender(&m_RenderInfo);
 }
 
 void CDrawer::Done()
@@ -414,6 +433,14 @@ void CScreenSaver::Draw()
     if (m_pDrawer)
         m_pDrawer->Draw();
     AmbientSound.Update();
+}
+
+void CScreenSaver::Move(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    // The music and the scene go on: only the display's place changes.
+    if (m_pDrawer)
+        m_pDrawer->Move(pRenderInfo);
 }
 
 void CScreenSaver::Done()

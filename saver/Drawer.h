@@ -66,6 +66,8 @@ public:
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    // The view's display moved or changed size (a locker's window); the id stays.
+    void Move(const SRenderInfo* pRenderInfo);
     void Done();
 
     unsigned int LoadTexture(const char* name, bool bMipmap);
@@ -93,5 +95,7 @@ public:
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    // The display's new place; the drawer, its unit, the scene and the music carry on.
+    void Move(const SRenderInfo* pRenderInfo);
     void Done();
 };

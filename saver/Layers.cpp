@@ -6,6 +6,7 @@
 #include "Camera.h"
 #include "DeviceObjects.h"
 #include "Passes.h"
+#include "VertexBatch.h"
 
 const D3DXVECTOR4 AMBIENT_CIRCLE(27.0f / 255.0f, 27.0f / 255.0f, 30.0f / 255.0f, 0.0f);
 
@@ -144,19 +145,18 @@ int CDeviceObjects::RenderLayerCircle(unsigned int dwColor, float fScale) {
 
     const float fReach = LAYER_PLANET_RADIUS * fScale * 1.5f;
     GLColorARGB(dwColor);
-    glBegin(GL_TRIANGLE_STRIP);
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
     for (int j = 0; j <= CIRCLE_STEPS; ++j) {
         const float a = StepAngle(j);
         // B points to the sun's side of the rim, so the picture's (1, 1) corner faces the sun.
         const D3DXVECTOR3 p = c.vCentre + c.vB * (c.fRadius * std::cos(a)) + c.vA * (c.fRadius * std::sin(a));
         const D3DXVECTOR3 q = Normalized(p) * fReach;
-        glTexCoord2f((float)(0.5 + std::cos(a + 0.7853982) * 0.499 * 1.5),
-                     (float)(0.5 + std::sin(a + 0.7853982) * 0.499 * 1.5));
-        glVertex3f(q.x, q.y, q.z);
-        glTexCoord2f(0.5f, 0.5f);
-        glVertex3f(0.0f, 0.0f, 0.0f);
+        batch.Add(q.x, q.y, q.z, (float)(0.5 + std::cos(a + 0.7853982) * 0.499 * 1.5),
+                  (float)(0.5 + std::sin(a + 0.7853982) * 0.499 * 1.5));
+        batch.Add(0.0f, 0.0f, 0.0f, 0.5f, 0.5f);
     }
-    glEnd();
+    batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
     return 1;
 }
 
@@ -179,22 +179,26 @@ int CDeviceObjects::RenderCircle() {
     glBindTexture(GL_TEXTURE_2D, m_nAtmosphereTexture);
 
     // A band 12 units wide straddling the rim; t runs across it from the outer edge inwards.
-    glBegin(GL_TRIANGLE_STRIP);
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
     for (int j = 0; j <= CIRCLE_STEPS; ++j) {
         const float a = StepAngle(j);
         const float s = j == CIRCLE_STEPS ? 1.0f : (float)j / (float)CIRCLE_STEPS;
         const D3DXVECTOR3 p = c.vCentre + c.vA * (c.fRadius * std::cos(a)) + c.vB * (c.fRadius * std::sin(a));
         const D3DXVECTOR3 n = Normalized(p);
         const D3DXVECTOR3 col = RimBandColor(n);
-        glColor4f(col.x, col.y, col.z, 1.0f);
         const D3DXVECTOR3 vOuter = p + n * 6.0f;
         const D3DXVECTOR3 vInner = p - n * 6.0f;
-        glTexCoord2f(s, 0.0f);
-        glVertex3f(vOuter.x, vOuter.y, vOuter.z);
-        glTexCoord2f(s, 1.0f);
-        glVertex3f(vInner.x, vInner.y, vInner.z);
+        for (int k = 0; k < 2; ++k) {
+            const D3DXVECTOR3& q = k == 0 ? vOuter : vInner;
+            SVertex& v = batch.Add(q.x, q.y, q.z, s, k == 0 ? 0.0f : 1.0f);
+            v.r = col.x;
+            v.g = col.y;
+            v.b = col.z;
+            v.a = 1.0f;
+        }
     }
-    glEnd();
+    batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::COLOR | CVertexBatch::TEX0);
     glDepthMask(GL_TRUE);
     glPopAttrib();
     return 1;

@@ -41,6 +41,7 @@ void MiscRestore3D();
 
 unsigned int MiscGetColorFromString(const char* s);
 
-// srand(natural), unless a fixed seed was set for reproducible runs (capture, tests).
+// srand(natural), unless a fixed seed was set for reproducible runs (capture, tests) or the
+// scene is shared (SharedScene.h), whose seed then wins over the natural one.
 void MiscSeedRandom(unsigned int natural);
 void MiscSetSeedOverride(bool enabled, unsigned int seed);

@@ -4,6 +4,7 @@
 
 #include "DeviceObjects.h"
 #include "Misc.h"
+#include "VertexBatch.h"
 
 namespace {
 
@@ -47,6 +48,18 @@ void MiscRestore3D() {
 
 void CDeviceObjects::RenderTextureWithAlpha(GLuint nTexture, float w, float h, float x, float y, float fAlpha,
                                             float s1, float t1, float s2, float t2, bool bAdditive) {
+    if (AlphaByte(fAlpha) == 0) {
+        // Nothing to add and nothing to blend in: the state the quad would leave, without it.
+        if (bAdditive)
+            glBlendFunc(GL_ONE, GL_ONE);
+        else
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, nTexture);
+        SetColor(bAdditive ? 0u : 0x00FFFFFFu);
+        glTexCoord2f(s2, t1);
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
     MiscSet2D();
     // h is measured in viewport widths, so w = h is square in pixels.
     const float a = ViewportAspect();
@@ -68,24 +81,28 @@ void CDeviceObjects::RenderTextureWithAlpha(GLuint nTexture, float w, float h, f
     glBindTexture(GL_TEXTURE_2D, nTexture);
     SetColor(dwColor);
 
-    glBegin(GL_QUADS);
-    glTexCoord2f(s1, t1);
-    glVertex3f(x, y2, 0.001f);
-    glTexCoord2f(s1, t2);
-    glVertex3f(x, y, 0.001f);
-    glTexCoord2f(s2, t2);
-    glVertex3f(x2, y, 0.001f);
-    glTexCoord2f(s2, t1);
-    glVertex3f(x2, y2, 0.001f);
-    glEnd();
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
+    batch.Add(x, y2, 0.001f, s1, t1);
+    batch.Add(x, y, 0.001f, s1, t2);
+    batch.Add(x2, y, 0.001f, s2, t2);
+    batch.Add(x2, y2, 0.001f, s2, t1);
+    batch.Draw(GL_QUADS, CVertexBatch::TEX0);
 
     glPopAttrib();
     MiscRestore3D();
 }
 
 void CDeviceObjects::FadeToBlack(float fAlpha, bool bWhite) {
-    MiscSet2D();
     const unsigned int dwColor = (AlphaByte(fAlpha) << 24) | (bWhite ? 0x00FFFFFFu : 0u);
+    if (AlphaByte(fAlpha) == 0) {
+        // Blending at alpha 0 leaves every pixel as it is, which is most frames: only the state.
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        SetColor(dwColor);
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
+    MiscSet2D();
 
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_BLEND);
@@ -96,12 +113,13 @@ void CDeviceObjects::FadeToBlack(float fAlpha, bool bWhite) {
     SetColor(dwColor);
 
     // A hundredth beyond every edge, so no border row stays uncovered.
-    glBegin(GL_QUADS);
-    glVertex3f(-0.01f, 1.01f, 0.001f);
-    glVertex3f(-0.01f, -0.01f, 0.001f);
-    glVertex3f(1.01f, -0.01f, 0.001f);
-    glVertex3f(1.01f, 1.01f, 0.001f);
-    glEnd();
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
+    batch.Add(-0.01f, 1.01f, 0.001f, 0.0f, 0.0f);
+    batch.Add(-0.01f, -0.01f, 0.001f, 0.0f, 0.0f);
+    batch.Add(1.01f, -0.01f, 0.001f, 0.0f, 0.0f);
+    batch.Add(1.01f, 1.01f, 0.001f, 0.0f, 0.0f);
+    batch.Draw(GL_QUADS, 0);
 
     glPopAttrib();
     MiscRestore3D();
@@ -122,13 +140,13 @@ void CDeviceObjects::DrawQuad2D(float x1, float y1, float x2, float y2, float s1
         float x, y, s, t;
     } corners[4] = {{x1, y1, s1, t1}, {x1, y2, s1, t2}, {x2, y1, s2, t1}, {x2, y2, s2, t2}};
 
-    glBegin(GL_TRIANGLE_STRIP);
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
     for (const auto& c : corners) {
         D3DXVECTOR3 v(c.x, c.y, 0.5f);
         D3DXVec3TransformCoord(&v, &v, &M);
         v.y = (v.y - cy) * fStretch + cy;
-        glTexCoord2f(c.s, c.t);
-        glVertex3f(v.x, v.y, 0.5f);
+        batch.Add(v.x, v.y, 0.5f, c.s, c.t);
     }
-    glEnd();
+    batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
 }

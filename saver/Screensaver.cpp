@@ -10,6 +10,7 @@
 #include "Camera.h"
 #include "GL.h"
 #include "Misc.h"
+#include "VertexBatch.h"
 
 CScreensaver* CScreensaver::pInstance = nullptr;
 
@@ -81,6 +82,8 @@ int CScreensaver::OneTimeSceneInit() {
         }
         star.vColor *= 0.5f;
     }
+    // Room for every star's quad in the shared batch, so that no frame needs to allocate it.
+    CVertexBatch::Scratch().Reserve(4 * NUM_STARS);
     return 1;
 }
 

@@ -68,8 +68,75 @@ int CSmartMesh::Init(const char* szName) {
         MiscGetTexture(pMaterial->texture, &nTexture);
         pMaterial->id = nTexture;
     }
+    BuildCorners();
     return 1;
 }
+
+void CSmartMesh::BuildCorners() {
+    size_t n = 0;
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) n += 3 * m_Model.GetGroup(g)->triangleIndices.size();
+    m_Corners.Clear();
+    m_Corners.Reserve(n);
+    // The specular pass gathers the corners it keeps into the shared batch.
+    CVertexBatch::Scratch().Reserve(n);
+    m_vGroupStart.clear();
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        m_vGroupStart.push_back(m_Corners.Size());
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            for (int j = 0; j < 3; j++) {
+                const float* p = m_Model.GetVertex(pTri->vertexIndices[j])->vertex;
+                SVertex& v = m_Corners.Add(p[0], p[1], p[2], pTri->s[j], pTri->t[j]);
+                v.s1 = pTri->s[j];
+                v.t1 = pTri->t[j];
+                v.r = v.g = v.b = v.a = 1.0f;
+            }
+        }
+    }
+    m_vGroupStart.push_back(m_Corners.Size());
+    m_vClip.resize(m_Model.GetNumVertices());
+    m_vShown.resize(m_Model.GetNumTriangles());
+}
+
+void CSmartMesh::FindShownTriangles() {
+    CViewVolume view;
+    view.Capture();
+    for (int i = 0; i < m_Model.GetNumVertices(); i++) {
+        const float* p = m_Model.GetVertex(i)->vertex;
+        m_vClip[i] = view.Transform(p[0], p[1], p[2]);
+    }
+    for (int i = 0; i < m_Model.GetNumTriangles(); i++) {
+        const uint16_t* v = m_Model.GetTriangle(i)->vertexIndices;
+        const SClipVertex c[3] = {m_vClip[v[0]], m_vClip[v[1]], m_vClip[v[2]]};
+        m_vShown[i] = !CViewVolume::AllOutside(c, 3) && !view.FaceCulled(c[0], c[1], c[2]);
+    }
+}
+
+// Draws the group's triangles that can show and that keep(corners) wants, each corner coloured by
+// colour(triangle, j, corner). The current attributes end as the group's last corner leaves them.
+template <typename Colour, typename Keep>
+void CSmartMesh::DrawShown(int nGroup, unsigned attributes, Colour colour, Keep keep) {
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
+    SVertex* pCorner = m_Corners.Data() + m_vGroupStart[nGroup];
+    const std::vector<uint16_t>& tris = m_Model.GetGroup(nGroup)->triangleIndices;
+    for (size_t i = 0; i < tris.size(); i++, pCorner += 3) {
+        const bool bShown = m_vShown[tris[i]] != 0;
+        if (!bShown && i + 1 < tris.size()) continue;
+        const ms3d_triangle_t& t = *m_Model.GetTriangle(tris[i]);
+        for (int j = 0; j < 3; j++) colour(t, j, pCorner[j]);
+        if (bShown && keep(pCorner))
+            for (int j = 0; j < 3; j++) batch.Add() = pCorner[j];
+    }
+    batch.Draw(GL_TRIANGLES, attributes, 0, batch.Size(), tris.empty() ? nullptr : pCorner - 1);
+}
+
+namespace {
+
+void NoColour(const ms3d_triangle_t&, int, SVertex&) {}
+bool Every(const SVertex*) { return true; }
+
+}  // namespace
 
 unsigned int CSmartMesh::GroupTexture(int nGroup) {
     const ms3d_material_t* pMaterial = m_Model.GetGroupMaterial(nGroup);
@@ -86,21 +153,6 @@ static void BindGroupTexture(unsigned int nTexture) {
     }
 }
 
-// Draws one group's triangles; corner(triangle, j) gives each corner its colour and texture
-// coordinates before the vertex goes out.
-template <typename Corner>
-static void DrawGroup(msModel& model, int nGroup, Corner corner) {
-    glBegin(GL_TRIANGLES);
-    for (uint16_t nTri : model.GetGroup(nGroup)->triangleIndices) {
-        const ms3d_triangle_t* pTri = model.GetTriangle(nTri);
-        for (int j = 0; j < 3; j++) {
-            corner(*pTri, j);
-            glVertex3fv(model.GetVertex(pTri->vertexIndices[j])->vertex);
-        }
-    }
-    glEnd();
-}
-
 int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) {
     (void)fTime;
     (void)fElapsed;
@@ -110,9 +162,10 @@ int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool b
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
+    FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (!bUntextured) BindGroupTexture(GroupTexture(g));
-        DrawGroup(m_Model, g, [](const ms3d_triangle_t& t, int j) { glTexCoord2f(t.s[j], t.t[j]); });
+        DrawShown(g, CVertexBatch::TEX0, NoColour, Every);
     }
     glPopAttrib();
     glPopMatrix();
@@ -152,6 +205,7 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
     glGetFloatv(GL_CURRENT_COLOR, K);
     const D3DXVECTOR3 L = ObjectDirection(InverseOf(pWorldMatrix), SUN_DIRECTION);
 
+    FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glActiveTexture(GL_TEXTURE0);
         BindGroupTexture(GroupTexture(g));
@@ -174,12 +228,15 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, nTexture1);
 
-        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
-            const float c = PlanetFactor(Dot(t.vertexNormals[j], L));
-            glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
-            glMultiTexCoord2f(GL_TEXTURE0, t.s[j], t.t[j]);
-            glMultiTexCoord2f(GL_TEXTURE1, t.s[j], t.t[j]);
-        });
+        DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0 | CVertexBatch::TEX1,
+                  [&](const ms3d_triangle_t& t, int j, SVertex& v) {
+                      const float c = PlanetFactor(Dot(t.vertexNormals[j], L));
+                      v.r = c * K[0];
+                      v.g = c * K[1];
+                      v.b = c * K[2];
+                      v.a = K[3];
+                  },
+                  Every);
     }
 
     glActiveTexture(GL_TEXTURE1);
@@ -205,13 +262,20 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     D3DXVECTOR3 H = V + L;
     D3DXVec3Normalize(&H, &H);
 
+    // Blended by its alpha onto what is there: a triangle whose corners all have alpha 0 adds
+    // exactly nothing, and on the planet's far side from the highlight that is most of them.
+    FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, nTexture2);
-        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
-            glColor4f(1.0f, 0.85f, 0.7f, SpecularAlpha(Dot(t.vertexNormals[j], H)));
-            glTexCoord2f(t.s[j], t.t[j]);
-        });
+        DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0,
+                  [&](const ms3d_triangle_t& t, int j, SVertex& v) {
+                      v.r = 1.0f;
+                      v.g = 0.85f;
+                      v.b = 0.7f;
+                      v.a = SpecularAlpha(Dot(t.vertexNormals[j], H));
+                  },
+                  [](const SVertex* c) { return c[0].a != 0.0f || c[1].a != 0.0f || c[2].a != 0.0f; });
     }
     glPopAttrib();
 }
@@ -226,13 +290,18 @@ void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
     glGetFloatv(GL_CURRENT_COLOR, K);
     const D3DXVECTOR3 L = ObjectDirection(InverseOf(pWorldMatrix), SUN_DIRECTION);
 
+    FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (bTextured) BindGroupTexture(GroupTexture(g));
-        DrawGroup(m_Model, g, [&](const ms3d_triangle_t& t, int j) {
-            const float c = ShadedFactor(Dot(t.vertexNormals[j], L));
-            glColor4f(c * K[0], c * K[1], c * K[2], K[3]);
-            glTexCoord2f(t.s[j], t.t[j]);
-        });
+        DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0,
+                  [&](const ms3d_triangle_t& t, int j, SVertex& v) {
+                      const float c = ShadedFactor(Dot(t.vertexNormals[j], L));
+                      v.r = c * K[0];
+                      v.g = c * K[1];
+                      v.b = c * K[2];
+                      v.a = K[3];
+                  },
+                  Every);
     }
     glPopAttrib();
 }

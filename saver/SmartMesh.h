@@ -1,7 +1,11 @@
 // SmartMesh.h - the scene's meshes: an MS3D model from the pack with its material textures,
-// lit per vertex on the CPU from the sun and drawn in immediate mode.
+// lit per vertex on the CPU from the sun and drawn from vertex arrays, one draw per group.
 #pragma once
 
+#include <vector>
+
+#include "VertexBatch.h"
+#include "ViewVolume.h"
 #include "d3dx.h"
 #include "msModel.h"
 
@@ -43,4 +47,17 @@ private:
     void _RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
     void _RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
     void _RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured);
+
+    // Every group's triangle corners in drawing order with their positions and texture
+    // coordinates (the same on both units); each pass writes its colours into them.
+    void BuildCorners();
+    // Marks the triangles that can show under the current matrices and face culling.
+    void FindShownTriangles();
+    template <typename Colour, typename Keep>
+    void DrawShown(int nGroup, unsigned attributes, Colour colour, Keep keep);
+
+    CVertexBatch m_Corners;
+    std::vector<size_t> m_vGroupStart;  // group g's corners are [start[g], start[g + 1])
+    std::vector<SClipVertex> m_vClip;   // each model vertex in clip coordinates, this pass
+    std::vector<unsigned char> m_vShown;  // per model triangle, this pass
 };

@@ -8,9 +8,13 @@
 #include <AL/alc.h>
 #include <malloc.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -133,6 +137,28 @@ bool MusicPending(int handle, bool bPlay, bool bLoop) {
     return true;
 }
 
+// A machine without a sound card must not fill the terminal with ALSA's and OpenAL's errors, nor
+// leave files behind: OpenAL logs nothing (unless the user asks), ALSA's error handler (the same
+// library OpenAL loads) says nothing, and without a session's runtime folder the PulseAudio client
+// (OpenAL's, or ALSA's hook that looks for a running server) gets one that cannot exist, instead
+// of making ~/.config/pulse and /tmp/pulse-* to look for a per-user server. A system-wide server
+// is still found.
+static void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+static void QuietenSoundLibraries() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    if (!getenv("XDG_RUNTIME_DIR")) setenv("PULSE_RUNTIME_PATH", "/nonexistent/pulse", 0);
+    static bool bAlsaQuiet = false;
+    if (bAlsaQuiet) return;
+    bAlsaQuiet = true;
+    // Kept open: OpenAL's own dlopen of the library gets this instance and its handler.
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        typedef void (*ErrorHandler)(const char*, int, const char*, int, const char*, ...);
+        typedef int (*SetHandler)(ErrorHandler);
+        if (SetHandler set = (SetHandler)dlsym(alsa, "snd_lib_error_set_handler")) set(QuietAlsa);
+    }
+}
+
 }  // namespace snd
 
 using namespace snd;
@@ -146,12 +172,16 @@ void sndInit() {
     SourceArray.clear();
 
     sndContext = nullptr;
+    QuietenSoundLibraries();
     sndDevice = alcOpenDevice(nullptr);
     if (sndDevice) {
         sndContext = alcCreateContext(sndDevice, nullptr);
         if (sndContext) alcMakeContextCurrent(sndContext);
     }
-    if (!sndContext) return;  // no device or no context: silent, and no AL call without a context
+    if (!sndContext) {  // no device or no context: silent, and no AL call without a context
+        std::fprintf(stderr, "halcyra: no sound device could be opened: playing no music\n");
+        return;
+    }
 
     alListenerf(AL_GAIN, 0.0f);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);

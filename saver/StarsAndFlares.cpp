@@ -10,6 +10,8 @@
 #include "Misc.h"
 #include "Passes.h"
 #include "Screensaver.h"
+#include "VertexBatch.h"
+#include "ViewVolume.h"
 
 // Drawn in this order; colours are tints of which only red, green and blue count.
 const SFlare FlareArray[14] = {
@@ -149,23 +151,42 @@ int CDeviceObjects::RenderStars() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
     glBindTexture(GL_TEXTURE_2D, m_nStarsTexture);
 
-    glBegin(GL_QUADS);
+    // Most stars lie outside the view at any moment: only those that can show are sent.
+    CViewVolume view;
+    view.Capture();
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
+    SVertex last{};
     for (int i = 0; i < NUM_STARS; ++i) {
         const D3DXVECTOR3& p = pStars[i].vPos;
         const float d = pStars[i].fSize;
+        const D3DXVECTOR3 aCorner[4] = {p + vRight * d, p + vUp * d, p - vRight * d, p - vUp * d};
         float s0, t0;
         StarQuadrant(d, &s0, &t0);
-        glColor4f(pStars[i].vColor.x, pStars[i].vColor.y, pStars[i].vColor.z, d);
-        const D3DXVECTOR3 aCorner[4] = {p + vRight * d, p + vUp * d, p - vRight * d, p - vUp * d};
         const float aS1[4] = {0.0f, 0.5f, 0.5f, 0.0f}, aT1[4] = {0.0f, 0.0f, 0.5f, 0.5f};
         const float aS0[4] = {s0, s0 + 0.5f, s0 + 0.5f, s0}, aT0[4] = {t0, t0, t0 + 0.5f, t0 + 0.5f};
+        SClipVertex aClip[4];
+        for (int k = 0; k < 4; ++k) aClip[k] = view.Transform(aCorner[k].x, aCorner[k].y, aCorner[k].z);
+        const bool bShown = !CViewVolume::AllOutside(aClip, 4);
         for (int k = 0; k < 4; ++k) {
-            glMultiTexCoord2f(GL_TEXTURE1, aS1[k], aT1[k]);
-            glMultiTexCoord2f(GL_TEXTURE0, aS0[k], aT0[k]);
-            glVertex3f(aCorner[k].x, aCorner[k].y, aCorner[k].z);
+            if (!bShown && !(i == NUM_STARS - 1 && k == 3)) continue;
+            SVertex v;
+            v.x = aCorner[k].x;
+            v.y = aCorner[k].y;
+            v.z = aCorner[k].z;
+            v.s0 = aS0[k];
+            v.t0 = aT0[k];
+            v.s1 = aS1[k];
+            v.t1 = aT1[k];
+            v.r = pStars[i].vColor.x;
+            v.g = pStars[i].vColor.y;
+            v.b = pStars[i].vColor.z;
+            v.a = d;
+            if (bShown) batch.Add() = v;
+            last = v;
         }
     }
-    glEnd();
+    batch.Draw(GL_QUADS, CVertexBatch::COLOR | CVertexBatch::TEX0 | CVertexBatch::TEX1, 0, batch.Size(), &last);
 
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
@@ -197,15 +218,15 @@ int CDeviceObjects::RenderSun(float, const D3DXVECTOR3& vPos) {
     const float aS[4] = {0.001f, 0.001f, 0.999f, 0.999f}, aT[4] = {0.001f, 0.999f, 0.001f, 0.999f};
 
     glColor4f(0.6862745f, 0.6862745f, 0.6862745f, 1.0f);
-    glBegin(GL_TRIANGLE_STRIP);
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Clear();
     for (int k = 0; k < 4; ++k) {
         D3DXVECTOR3 p;
         D3DXVec3TransformCoord(&p, &aCorner[k], &matBoard);
         p += vPos;
-        glTexCoord2f(aS[k], aT[k]);
-        glVertex3f(p.x, p.y, p.z);
+        batch.Add(p.x, p.y, p.z, aS[k], aT[k]);
     }
-    glEnd();
+    batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
     glDepthMask(GL_TRUE);
     glPopAttrib();
     return 1;
@@ -268,6 +289,12 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
         const unsigned int g = (unsigned int)((float)((flare.dwColor >> 8) & 0xFF) * f);
         const unsigned int b = (unsigned int)((float)(flare.dwColor & 0xFF) * f);
         const unsigned int dwColor = 0xFF000000u | (r << 16) | (g << 8) | b;
+        if (r == 0 && g == 0 && b == 0) {
+            // Black added to the picture: the same colour and coordinates left current, no quad.
+            GLColorARGB(dwColor);
+            glTexCoord2f(1.0f, 1.0f);
+            continue;
+        }
         DrawQuad2D(cx - hw, cy - hh, cx + hw, cy + hh, 0.0f, 0.0f, 1.0f, 1.0f, dwColor,
                    FlareAngle(flare, fSpin, dx, dy), fAspect);
     }

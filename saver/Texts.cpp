@@ -11,6 +11,7 @@
 #include "PackReader.h"
 #include "Passes.h"
 #include "Screensaver.h"
+#include "VertexBatch.h"
 
 namespace {
 
@@ -149,27 +150,24 @@ void BeginGlyphs(GLuint nFont, unsigned int dwColor) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, nFont);
     GLColorARGB(dwColor);
-    glBegin(GL_QUADS);
+    CVertexBatch::Scratch().Clear();
 }
 
 void EndGlyphs() {
-    glEnd();
+    CVertexBatch::Scratch().Draw(GL_QUADS, CVertexBatch::TEX0);
     MiscRestore3D();
     glPopAttrib();
 }
 
-// One glyph cell with its top-left corner at (x, fTop), inside a GL_QUADS batch.
+// One glyph cell with its top-left corner at (x, fTop), added to the batch of GL_QUADS.
 void GlyphQuad(int nCell, float x, float fTop, float w, float h) {
     float s0, t0, s1, t1;
     GlyphTexCoords(nCell, &s0, &t0, &s1, &t1);
-    glTexCoord2f(s0, t0);
-    glVertex3f(x, fTop, 0.001f);
-    glTexCoord2f(s0, t1);
-    glVertex3f(x, fTop - h, 0.001f);
-    glTexCoord2f(s1, t1);
-    glVertex3f(x + w, fTop - h, 0.001f);
-    glTexCoord2f(s1, t0);
-    glVertex3f(x + w, fTop, 0.001f);
+    CVertexBatch& batch = CVertexBatch::Scratch();
+    batch.Add(x, fTop, 0.001f, s0, t0);
+    batch.Add(x, fTop - h, 0.001f, s0, t1);
+    batch.Add(x + w, fTop - h, 0.001f, s1, t1);
+    batch.Add(x + w, fTop, 0.001f, s1, t0);
 }
 
 }  // namespace

@@ -9,6 +9,27 @@
 #include "AppConfig.h"
 #include "Assert.h"
 #include "GL.h"
+#include "SharedScene.h"
+
+namespace {
+void GrowRect(SRect* pTotal, const SRect& rc)
+{
+    pTotal->left = std::min(pTotal->left, rc.left);
+    pTotal->top = std::min(pTotal->top, rc.top);
+    pTotal->right = std::max(pTotal->right, rc.right);
+    pTotal->bottom = std::max(pTotal->bottom, rc.bottom);
+}
+
+// The union starts at the origin; a scene shared with other processes also holds their displays,
+// as one process showing every display would have grown it.
+SRect StartingUnion()
+{
+    SRect rc{0, 0, 0, 0};
+    if (const SSharedScene* pShared = GetSharedScene())
+        GrowRect(&rc, pShared->rcUnion);
+    return rc;
+}
+}  // namespace
 
 CD3DScreensaver::CD3DScreensaver()
     : m_nNumRenders(0),
@@ -28,7 +49,7 @@ bool CD3DScreensaver::Init()
     m_bAllScreensSame = SAppConfig::GetInstance()->m_bAllScreensSame;
     // Only ever called with no unit created, so the deleted count is already 0.
     m_nNumRenders = 0;
-    m_rcTotal = SRect{0, 0, 0, 0};
+    m_rcTotal = StartingUnion();
     if (PreInit() != 1)
         return false;
     return OneTimeSceneInit() == 1;
@@ -60,13 +81,41 @@ bool CD3DScreensaver::CreateRender(const SRenderInfo* pRenderInfo)
 
     const SRect& rc = pRenderInfo->rcScreen;
     m_rcRender = rc;
-    m_rcTotal.left = std::min(m_rcTotal.left, rc.left);
-    m_rcTotal.top = std::min(m_rcTotal.top, rc.top);
-    m_rcTotal.right = std::max(m_rcTotal.right, rc.right);
-    m_rcTotal.bottom = std::max(m_rcTotal.bottom, rc.bottom);
+    GrowRect(&m_rcTotal, rc);
 
     SwitchToRenderUnit(FindRender(pRenderInfo));
     return InitDeviceObjects() == 1;
+}
+
+void CD3DScreensaver::MoveRender(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    const unsigned int index = FindRender(pRenderInfo);
+    if (index == (unsigned int)-1)
+        return;
+    m_RenderUnits[index].rcScreen = pRenderInfo->rcScreen;
+    m_RenderUnits[index].bMainScreen = pRenderInfo->bMainScreen;
+    // Deleted units keep their rectangles, so the union still never shrinks when a display stops.
+    m_rcTotal = StartingUnion();
+    for (int i = 0; i < m_nNumRenders; i++)
+        GrowRect(&m_rcTotal, m_RenderUnits[i].rcScreen);
+}
+
+bool CD3DScreensaver::DrivesScene(const SRenderInfo* pRenderInfo)
+{
+    HALCYRA_ASSERT(pRenderInfo);
+    if (pRenderInfo->bMainScreen)
+        return true;
+    int first = -1;
+    for (int i = 0; i < m_nNumRenders; i++) {
+        if (m_RenderUnits[i].nRenderID == -1)
+            continue;
+        if (m_RenderUnits[i].bMainScreen)
+            return false;
+        if (first < 0)
+            first = i;
+    }
+    return first >= 0 && m_RenderUnits[first].nRenderID == pRenderInfo->nRenderID;
 }
 
 void CD3DScreensaver::DrawRender(const SRenderInfo* pRenderInfo)

@@ -39,6 +39,12 @@ public:
     bool CreateRender(const SRenderInfo* pRenderInfo);
     void DrawRender(const SRenderInfo* pRenderInfo);
     void DeleteRender(const SRenderInfo* pRenderInfo);
+    // The display moved or changed size: its unit takes the new rectangle and main flag, and the
+    // union is grown afresh from the shared desktop and every unit created.
+    void MoveRender(const SRenderInfo* pRenderInfo);
+    // Whether this unit's drawer advances the clock and the scene: the main display's does; in a
+    // process that shows no main display (a locker starts one per monitor) the first live unit's.
+    bool DrivesScene(const SRenderInfo* pRenderInfo);
     void SwitchToRenderUnit(unsigned int iRenderUnit);
     void Update();
     void BuildProjectionMatrix(float fNear, float fFar, D3DXMATRIX* pOut);

@@ -1,15 +1,18 @@
 // Two displays through their shells on real offscreen contexts: the main one sets the scene up
 // and advances the clock once per frame, the other only draws; stopping the other first leaves
-// the main one drawing, and the last stop tears the scene and the camera down.
+// the main one drawing, and the last stop tears the scene and the camera down. A scene shared
+// with other processes takes their seed and clock, and a display that moves keeps its scene.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "AppConfig.h"
 #include "Camera.h"
 #include "Drawer.h"
 #include "PackReader.h"
 #include "Screensaver.h"
+#include "SharedScene.h"
 #include "host/offscreen/OffscreenContext.h"
 
 namespace {
@@ -53,6 +56,7 @@ protected:
     }
     void TearDown() override
     {
+        SetSharedScene(nullptr);
         SetTimeSource(nullptr);
         SAppConfig::GetInstance()->SetDefaults();
         CPackReader::Done();
@@ -166,6 +170,77 @@ TEST_F(Lifecycle, AShellStartedAgainWithoutAStopReplacesItsDrawer)
     shell.Done();
     EXPECT_EQ(CScreensaver::pInstance, nullptr) << "the one stop is the last: nothing outlives it";
     EXPECT_EQ(shell.m_pDrawer, nullptr);
+}
+
+// The star field and the photo order of a scene, to compare two scenes.
+std::vector<float> SceneFingerprint()
+{
+    std::vector<float> out;
+    const CScreensaver* pSaver = CScreensaver::pInstance;
+    for (int i = 0; i < NUM_STARS; i += 97) {
+        out.push_back(pSaver->m_Stars[i].vPos.x);
+        out.push_back(pSaver->m_Stars[i].fSize);
+    }
+    for (int index : pSaver->m_DeviceObjects[0].m_vPhotoOrder)
+        out.push_back((float)index);
+    out.push_back(CCameraWrapper::pInstance->m_fPhase);
+    return out;
+}
+
+// A locker's process per monitor: this one shows only the right-hand monitor. It draws the
+// shared seed's scene, its clock reads the time since the shared start, it advances the scene
+// itself (no main display here), and a move of its window keeps scene, clock and unit.
+TEST_F(Lifecycle, AProcessOfASharedSceneDrawsItsPartOfIt)
+{
+    g_now = 1000.0;
+    SetTimeSource(Clock);
+    const SSharedScene shared{4242, 997.5, {0, 0, 128, 48}};
+    SetSharedScene(&shared);
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
+    const SRenderInfo side = Display(31, false, {0, 64, 128, 48});
+    CScreenSaver shell;
+    ASSERT_TRUE(shell.Init(&side));
+    ASSERT_TRUE(shell.m_pDrawer->m_bInitialized);
+    CScreensaver* pSaver = CScreensaver::pInstance;
+    EXPECT_NEAR(g_Timer.m_dTime, 2.5, 1e-9) << "the clock starts where the first process's is";
+    EXPECT_EQ(pSaver->m_rcTotal.left, 0) << "the union holds the main monitor of another process";
+    EXPECT_EQ(pSaver->m_rcTotal.right, 128);
+    const std::vector<float> first = SceneFingerprint();
+
+    for (int frame = 0; frame < 3; frame++) {
+        g_now += 0.25;  // slow frames: the clock still reads the shared start, not capped steps
+        shell.Draw();
+    }
+    EXPECT_NEAR(g_Timer.m_dTime, 3.25, 1e-9);
+    EXPECT_NEAR(pSaver->m_fTime, 3.25f, 1e-5f) << "the side display's drawer advanced the scene";
+    EXPECT_DOUBLE_EQ(g_Timer.m_dElapsed, 0.1) << "the frame time is smoothed and capped as ever";
+
+    const SRenderInfo left = Display(31, true, {0, 0, 64, 48});
+    shell.Move(&left);
+    EXPECT_EQ(CScreensaver::pInstance, pSaver);
+    EXPECT_EQ(pSaver->m_nNumRenders, 1);
+    EXPECT_TRUE(shell.m_pDrawer->m_RenderInfo.bMainScreen);
+    EXPECT_EQ(pSaver->m_RenderUnits[0].rcScreen.right, 64);
+    g_now += 0.04;
+    shell.Draw();
+    EXPECT_NEAR(g_Timer.m_dTime, 3.29, 1e-9) << "the clock went on through the move";
+    shell.Done();
+    ASSERT_EQ(CScreensaver::pInstance, nullptr);
+
+    // Another process of the same activation, on the main monitor, a second later: the same
+    // scene. One of another activation draws another.
+    g_now = 1001.0;
+    const SRenderInfo main = Display(32, true, {0, 0, 64, 48});
+    ASSERT_TRUE(shell.Init(&main));
+    EXPECT_NEAR(g_Timer.m_dTime, 3.5, 1e-9);
+    EXPECT_EQ(SceneFingerprint(), first);
+    shell.Done();
+    const SSharedScene other{4243, 1001.0, {0, 0, 128, 48}};
+    SetSharedScene(&other);
+    ASSERT_TRUE(shell.Init(&main));
+    EXPECT_NE(SceneFingerprint(), first);
+    shell.Done();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "AppConfig.h"
 #include "GL.h"
+#include "SharedScene.h"
 #include "d3dsaver.h"
 #include "host/offscreen/OffscreenContext.h"
 
@@ -172,6 +173,107 @@ TEST(RenderUnits, ProjectionOfEachDisplay)
         EXPECT_EQ(m.m[2][3], 1.0f) << c.name;
     }
     SAppConfig::GetInstance()->SetDefaults();
+}
+
+// Near-plane bounds l, r, b, t of the selected unit's projection at fNear 10.
+void Frustum(CD3DScreensaver* saver, float out[4])
+{
+    D3DXMATRIX m;
+    saver->BuildProjectionMatrix(10.0f, 10000.0f, &m);
+    const float width = 20.0f / m.m[0][0], height = 20.0f / m.m[1][1];
+    const float sumX = -m.m[2][0] * width, sumY = -m.m[2][1] * height;
+    out[0] = (sumX - width) / 2;
+    out[1] = (sumX + width) / 2;
+    out[2] = (sumY - height) / 2;
+    out[3] = (sumY + height) / 2;
+}
+
+// A process that shows one monitor of a shared desktop projects its slice as one process showing
+// every monitor would; when its window moves, and when the desktop shrinks, it follows.
+TEST(RenderUnits, OneMonitorOfASharedDesktop)
+{
+    const SRect LEFT = {0, 0, 1920, 1080}, RIGHT = {0, 1920, 3840, 1080};
+    SAppConfig::GetInstance()->m_bAllScreensSame = false;
+    const SSharedScene shared{7, 0.0, {0, 0, 3840, 1080}};
+    SetSharedScene(&shared);
+    CD3DScreensaver saver;
+    ASSERT_TRUE(saver.Init());
+    EXPECT_TRUE(SameRect(saver.m_rcTotal, shared.rcUnion)) << "the union starts as the desktop";
+    SRenderInfo right = Unit(1, RIGHT);
+    ASSERT_FALSE(right.bMainScreen);
+    ASSERT_TRUE(saver.CreateRender(&right));
+    float f[4];
+    saver.SwitchToRenderUnit(0);
+    Frustum(&saver, f);
+    EXPECT_NEAR(f[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(f[1], 17.7778f, 1e-3f);
+    EXPECT_NEAR(f[2], -5.0f, 1e-3f);
+    EXPECT_NEAR(f[3], 5.0f, 1e-3f);
+
+    // The locker moves the window onto the left monitor: the same unit, the left slice.
+    SRenderInfo moved = Unit(1, LEFT);
+    saver.MoveRender(&moved);
+    EXPECT_EQ(saver.m_nNumRenders, 1);
+    EXPECT_TRUE(saver.m_RenderUnits[0].bMainScreen);
+    saver.SwitchToRenderUnit(0);
+    Frustum(&saver, f);
+    EXPECT_NEAR(f[0], -17.7778f, 1e-3f);
+    EXPECT_NEAR(f[1], 0.0f, 1e-3f);
+
+    // The right monitor goes away: the union is the left one alone, the whole picture.
+    const SSharedScene narrower{7, 0.0, LEFT};
+    SetSharedScene(&narrower);
+    saver.MoveRender(&moved);
+    EXPECT_TRUE(SameRect(saver.m_rcTotal, LEFT));
+    saver.SwitchToRenderUnit(0);
+    Frustum(&saver, f);
+    EXPECT_NEAR(f[0], -8.8889f, 1e-3f);
+    EXPECT_NEAR(f[1], 8.8889f, 1e-3f);
+
+    // A unit not in the table is not moved; nothing else changes.
+    const SRenderInfo stranger = Unit(9, RIGHT);
+    saver.MoveRender(&stranger);
+    EXPECT_TRUE(SameRect(saver.m_rcTotal, LEFT));
+    SetSharedScene(nullptr);
+    SAppConfig::GetInstance()->SetDefaults();
+}
+
+// One unit per process advances the clock and the scene: the main display's, or where the
+// process shows no main display, its first live unit.
+TEST(RenderUnits, TheMainOrElseTheFirstLiveUnitDrivesTheScene)
+{
+    const SRect MAIN = {0, 0, 640, 480}, SIDE = {0, 640, 1280, 480}, BELOW = {-480, 0, 640, 0};
+    struct Case {
+        const char* name;
+        SRect units[3];
+        int count;
+        int deleted;  // index of a unit deleted before asking, or -1
+        bool drives[3];
+    };
+    const Case cases[] = {
+        {"main and side", {MAIN, SIDE}, 2, -1, {true, false}},
+        {"side before main", {SIDE, MAIN}, 2, -1, {false, true}},
+        {"two sides", {SIDE, BELOW}, 2, -1, {true, false}},
+        {"two sides, the first stopped", {SIDE, BELOW}, 2, 0, {false, true}},
+        {"side alone", {BELOW}, 1, -1, {true}},
+        {"main stopped, sides left", {MAIN, SIDE, BELOW}, 3, 0, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        CD3DScreensaver saver;
+        ASSERT_TRUE(saver.Init());
+        SRenderInfo units[3];
+        for (int i = 0; i < c.count; i++) {
+            units[i] = Unit(i + 1, c.units[i]);
+            ASSERT_TRUE(saver.CreateRender(&units[i]));
+        }
+        if (c.deleted >= 0)
+            saver.DeleteRender(&units[c.deleted]);
+        for (int i = 0; i < c.count; i++) {
+            if (i == c.deleted)
+                continue;
+            EXPECT_EQ(saver.DrivesScene(&units[i]), c.drives[i]) << c.name << ", unit " << i;
+        }
+    }
 }
 
 TEST(RenderUnits, SetProjectionMatrixLoadsItUntransposed)

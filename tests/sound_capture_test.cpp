@@ -63,6 +63,20 @@ protected:
 
 const int kTonePeak = 16384;  // the tone's half scale, as 16-bit samples
 
+// The track decodes on a worker once a frame is drawn, which takes long on a loaded machine:
+// draws frames until the music plays, then for `seconds` more.
+void DrawUntilTheMusicPlays(CScreenSaver* shell, double seconds) {
+    for (int i = 0; i < 400 && !sndIsPlaying(AmbientSound.m_nSound); i++) {
+        shell->Draw();
+        SleepSeconds(0.025);
+    }
+    EXPECT_TRUE(sndIsPlaying(AmbientSound.m_nSound)) << "the music came in";
+    for (double t = 0; t < seconds; t += 0.05) {
+        shell->Draw();
+        SleepSeconds(0.05);
+    }
+}
+
 TEST_F(SoundCapture, TheVolumeSettingScalesTheMusicAndZeroIsSilent) {
     struct Case {
         int volume;
@@ -171,10 +185,7 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
         CScreenSaver shell;
         const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
         ASSERT_TRUE(shell.Init(&info));
-        for (int i = 0; i < 30; i++) {
-            shell.Draw();
-            SleepSeconds(0.05);
-        }
+        DrawUntilTheMusicPlays(&shell, 0.75);
         shell.Done();
     }
     cfg->SetDefaults();
@@ -244,10 +255,7 @@ TEST(SoundCaptureOfTheDefaultPack, MusicHeldBackByASlowStartComesInInStep) {
         const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
         ASSERT_TRUE(shell.Init(&info));
         SleepSeconds(0.4);  // no frame yet
-        for (int i = 0; i < 20; i++) {
-            shell.Draw();
-            SleepSeconds(0.05);
-        }
+        DrawUntilTheMusicPlays(&shell, 0.5);
         shell.Done();
     }
     cfg->SetDefaults();

@@ -3,6 +3,7 @@
 #include "host/sdl/ForeignWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cctype>
 #include <cerrno>
@@ -17,6 +18,29 @@ int g_nLastError = 0;
 int LenientHandler(Display*, XErrorEvent* event) {
     g_nLastError = event->error_code;
     return 0;
+}
+
+// A child of `parent` with the screen's default visual, covering it; 0 when the parent has that
+// visual already (or the child cannot be made: then the parent is drawn into as it is).
+Window MakeDefaultVisualChild(Display* dpy, Window parent, int w, int h) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, parent, &attrs)) return 0;
+    const int screen = XScreenNumberOfScreen(attrs.screen);
+    Visual* visual = DefaultVisual(dpy, screen);
+    if (attrs.visual == visual) return 0;
+    XSetWindowAttributes set = {};
+    // A window of another depth than its parent's needs its own colormap and border pixel.
+    set.colormap = XCreateColormap(dpy, RootWindow(dpy, screen), visual, AllocNone);
+    set.border_pixel = 0;
+    set.background_pixel = BlackPixel(dpy, screen);
+    g_nLastError = 0;
+    const Window child = XCreateWindow(dpy, parent, 0, 0, w > 0 ? w : 1, h > 0 ? h : 1, 0,
+                                       DefaultDepth(dpy, screen), InputOutput, visual,
+                                       CWColormap | CWBorderPixel | CWBackPixel, &set);
+    XMapWindow(dpy, child);
+    XSync(dpy, False);
+    if (g_nLastError) return 0;
+    return child;
 }
 
 bool QuerySize(Display* dpy, Window w, int* pW, int* pH) {
@@ -81,6 +105,7 @@ bool CForeignWindow::Open(unsigned long id, std::string* pError) {
         }(m_nId);
         return false;
     }
+    m_nChild = MakeDefaultVisualChild(dpy, (Window)m_nId, m_nWidth, m_nHeight);
     return true;
 }
 
@@ -103,13 +128,54 @@ bool CForeignWindow::Poll(int* pWidth, int* pHeight) {
         } else if (ev.type == ConfigureNotify && ev.xconfigure.window == (Window)m_nId) {
             m_nWidth = ev.xconfigure.width;
             m_nHeight = ev.xconfigure.height;
+            ++m_nConfigures;
+            if (m_nChild && m_nWidth > 0 && m_nHeight > 0)
+                XResizeWindow(dpy, (Window)m_nChild, m_nWidth, m_nHeight);
         }
     }
     // About once a second at 30 Hz: a notice can be lost if the window died before we selected.
     if (!m_bGone && ++m_nPolls % 30 == 0 && !QuerySize(dpy, (Window)m_nId, &m_nWidth, &m_nHeight))
         m_bGone = true;
     if (m_bGone) return false;
+    if (m_nChild) XFlush(dpy);
     *pWidth = m_nWidth;
     *pHeight = m_nHeight;
+    return true;
+}
+
+bool CForeignWindow::QueryDesktop(SDesktopRect* pWindow, std::vector<SDesktopMonitor>* pMonitors) {
+    Display* dpy = (Display*)m_pDisplay;
+    if (!dpy || m_bGone) return false;
+    const Window root = DefaultRootWindow(dpy);
+    int w = 0, h = 0;
+    if (!QuerySize(dpy, (Window)m_nId, &w, &h)) {
+        m_bGone = true;
+        return false;
+    }
+    int x = 0, y = 0;
+    Window child = 0;
+    g_nLastError = 0;
+    if (!XTranslateCoordinates(dpy, (Window)m_nId, root, 0, 0, &x, &y, &child)) return false;
+    XSync(dpy, False);
+    if (g_nLastError) return false;
+    *pWindow = SDesktopRect{x, y, w, h};
+
+    pMonitors->clear();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(dpy, &eventBase, &errorBase) && XRRQueryVersion(dpy, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(dpy, root, True, &count);
+        for (int i = 0; monitors && i < count; ++i)
+            pMonitors->push_back(SDesktopMonitor{
+                {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height},
+                monitors[i].primary != 0});
+        if (monitors) XRRFreeMonitors(monitors);
+    }
+    if (pMonitors->empty()) {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(dpy, root, &attrs))
+            pMonitors->push_back(SDesktopMonitor{{0, 0, attrs.width, attrs.height}, true});
+    }
     return true;
 }

@@ -1,27 +1,32 @@
 // SdlHost.cpp - windows on every display (y-down desktop frames turned into the views' y-up
-// host frames, the primary display at (0, 0)), a window handed over by a locker, the 30 Hz tick
-// with its own pacing (swap interval 1 is refused under Xvfb), and the orderly end.
+// host frames, the primary display at (0, 0)), a window handed over by a locker (placed among the
+// monitors, its scene shared with the locker's other processes), the 30 Hz tick with its own
+// pacing (swap interval 1 is refused under Xvfb), and the orderly end.
 #include "host/sdl/SdlHost.h"
 
 #include <SDL.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/DesktopPlacement.h"
+#include "host/SceneRecord.h"
 #include "host/ScreenSaverView.h"
 #include "host/sdl/ForeignWindow.h"
 #include "host/sdl/FpsCounter.h"
 #include "host/sdl/SdlViewPlatform.h"
 #include "saver/PackReader.h"
+#include "saver/SharedScene.h"
 
 namespace {
 
 const double TICK = 1.0 / 30.0;
-// A locker's window that changed size is given a new view once it has kept its size this long.
+// A locker's window that moved or changed size is placed anew once it has kept still this long.
 const double RESIZE_SETTLE = 0.3;
 
 volatile sig_atomic_t g_nSignal = 0;
@@ -44,6 +49,7 @@ private:
     SDL_Window* AdoptForeignWindow();
     bool AddView(SDL_Window* window, double x, double y, int w, int h, int pixelW, int pixelH);
     void HandleEvent(const SDL_Event& e);
+    SHostFrame PlaceForeignWindow(int w, int h, bool bStarting);
     void FollowForeignWindow();
     void Tick();
     void StopAll();
@@ -54,7 +60,10 @@ private:
     CForeignWindow m_Foreign;
     bool m_bEnd = false;
     int m_nPendingW = 0, m_nPendingH = 0;
+    unsigned int m_nPendingConfigures = 0, m_nPlacedConfigures = 0;
     double m_dPendingSince = -1.0;
+    bool m_bShared = false;
+    SSharedScene m_Shared = {};
 };
 
 void InstallSignals() {
@@ -94,9 +103,9 @@ bool CSdlHost::AddView(SDL_Window* window, double x, double y, int w, int h, int
 }
 
 SDL_Window* CSdlHost::AdoptForeignWindow() {
-    SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.Id());
+    SDL_Window* window = SDL_CreateWindowFrom((void*)(uintptr_t)m_Foreign.DrawableId());
     if (!window) {
-        fprintf(stderr, "halcyra: cannot use X window 0x%lx: %s\n", m_Foreign.Id(), SDL_GetError());
+        fprintf(stderr, "halcyra: cannot use X window 0x%lx: %s\n", m_Foreign.DrawableId(), SDL_GetError());
         return nullptr;
     }
     // A window destroyed while SDL read its attributes leaves SDL without a visual, and its
@@ -119,10 +128,12 @@ bool CSdlHost::MakeWindows() {
         }
         int w = 0, h = 0;
         m_Foreign.Poll(&w, &h);
+        m_nPlacedConfigures = m_Foreign.Configures();
+        const SHostFrame f = PlaceForeignWindow(w, h, true);
         SDL_Window* window = AdoptForeignWindow();
         if (!window) return false;
         // SDL does not follow a foreign window's size: ours comes from the watcher.
-        return AddView(window, 0, 0, w, h, w, h);
+        return AddView(window, f.x, f.y, f.width, f.height, w, h);
     }
     if (m_Options.eKind != SSdlHostOptions::FULL_SCREEN) {
         const int w = m_Options.nWidth, h = m_Options.nHeight;
@@ -196,6 +207,31 @@ void CSdlHost::HandleEvent(const SDL_Event& e) {
     }
 }
 
+SHostFrame CSdlHost::PlaceForeignWindow(int w, int h, bool bStarting) {
+    SDesktopRect rc{0, 0, w, h};
+    std::vector<SDesktopMonitor> monitors;
+    SDesktopPlacement p = PlaceOnDesktop(rc, monitors);  // a display of its own
+    if (m_Foreign.QueryDesktop(&rc, &monitors)) p = PlaceOnDesktop(rc, monitors);
+    if (bStarting && p.bWholeMonitor) {
+        // One of a locker's windows, one per monitor: draw one scene with the others. A record
+        // that cannot be used leaves a scene of our own, still placed among the monitors.
+        const double now = GetTime();
+        SSceneRecord record;
+        bool adopted = false;
+        JoinSceneRecord(SceneRecordPath(getenv("DISPLAY")), now, (unsigned int)(long long)now,
+                        SCENE_JOIN_WINDOW, &record, &adopted);
+        m_bShared = true;
+        m_Shared.nSeed = record.nSeed;
+        m_Shared.dStartTime = record.dStart;
+    }
+    if (m_bShared) {
+        // The seed and the clock stay; only the desktop changed.
+        m_Shared.rcUnion = p.rcUnion;
+        SetSharedScene(&m_Shared);
+    }
+    return p.frame;
+}
+
 void CSdlHost::FollowForeignWindow() {
     int w = 0, h = 0;
     if (!m_Foreign.Poll(&w, &h)) {
@@ -203,29 +239,29 @@ void CSdlHost::FollowForeignWindow() {
         return;
     }
     SSlot* s = m_Slots.front().get();
-    if (w == s->nWidth && h == s->nHeight) {
+    const unsigned int configures = m_Foreign.Configures();
+    if (w == s->nWidth && h == s->nHeight && configures == m_nPlacedConfigures) {
         m_dPendingSince = -1.0;
         return;
     }
     const double now = SdlHostNow();
-    if (w != m_nPendingW || h != m_nPendingH || m_dPendingSince < 0) {
-        // The picture follows at once; the view is rebuilt, at its new shape, once it settles.
+    if (w != m_nPendingW || h != m_nPendingH || configures != m_nPendingConfigures || m_dPendingSince < 0) {
+        // The picture follows at once; the view takes its new place once the window keeps still.
         m_nPendingW = w;
         m_nPendingH = h;
+        m_nPendingConfigures = configures;
         m_dPendingSince = now;
         s->view->setFrameSize(w, h);
         return;
     }
     if (now - m_dPendingSince < RESIZE_SETTLE || w < 1 || h < 1) return;
     m_dPendingSince = -1.0;
-    s->view->stopAnimation();
-    m_Slots.clear();
-    SDL_Window* window = AdoptForeignWindow();
-    if (!window || !AddView(window, 0, 0, w, h, w, h)) {
-        m_bEnd = true;
-        return;
-    }
-    m_Slots.front()->view->startAnimation();
+    m_nPlacedConfigures = configures;
+    // The view moves rather than starting again: the music and the scene go on.
+    const SHostFrame f = PlaceForeignWindow(w, h, false);
+    s->view->setFrame(f.x, f.y, f.width, f.height);
+    s->nWidth = w;
+    s->nHeight = h;
 }
 
 void CSdlHost::StopAll() {

@@ -7,47 +7,7 @@ build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"
 
-if ! command -v Xorg >/dev/null || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
-  fail "Xorg and its dummy driver are not installed (scripts/setup.sh installs them)"
-fi
-cat >"$tmp/xorg.conf" <<'CONF'
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 64000
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 1280 480
-  EndSubSection
-EndSection
-CONF
-mkdir -p "$tmp/xorg.d"
-Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -noreset -nolisten tcp \
-  -logfile "$tmp/xorg.log" -novtswitch -sharevts 3>"$tmp/xorg.fd" >"$tmp/xorg.out" 2>&1 &
-pids+=($!)
-for i in $(seq 100); do [ -s "$tmp/xorg.fd" ] && break; sleep 0.1; done
-if [ ! -s "$tmp/xorg.fd" ]; then
-  # Xorg needs root (or a wrapper that allows it); without it this machine cannot show two monitors.
-  note "SKIP: Xorg with the dummy driver did not start: $(tail -n 3 "$tmp/xorg.out")"
-  exit 0
-fi
-export DISPLAY=:$(head -n1 "$tmp/xorg.fd")
-{ xrandr --output DUMMY0 --mode 640x480 --pos 0x0 &&
-  xrandr --addmode DUMMY1 640x480 &&
-  xrandr --output DUMMY1 --mode 640x480 --right-of DUMMY0; } >"$tmp/xrandr.out" 2>&1 ||
-  fail "xrandr could not set up two monitors: $(cat "$tmp/xrandr.out")"
-xrandr | grep -q "DUMMY1 connected 640x480+640+0" || fail "no second monitor: $(xrandr | grep connected)"
+start_xorg_two_monitors
 
 run() {  # mode
   "$halcyra" "$1" -no-sound -no-captions -no-photos 2>>"$tmp/err" &
