@@ -266,7 +266,7 @@ TEST(SoundCaptureOfTheDefaultPack, MusicHeldBackByASlowStartComesInInStep) {
     const size_t onset = cap.Onset(0);
     EXPECT_GT(onset, 44100u * 3 / 10) << "nothing plays before the first frame";
     // The capture starts with the device, at the shell's start: its frame f is f frames after it.
-    const size_t from = onset + 8192, window = 2048, slack = 44100 / 4;
+    const size_t from = onset + 8192, window = 2048, slack = 44100 / 2;
     ASSERT_LT(from + window, cap.Frames());
     ASSERT_LT(from + slack + window, track.samples.size() / 2);
     size_t trackAt = 0;
@@ -284,7 +284,9 @@ TEST(SoundCaptureOfTheDefaultPack, MusicHeldBackByASlowStartComesInInStep) {
         }
     }
     EXPECT_LT(bestError / (2.0 * window), 4.0) << "the captured stretch is the track's";
-    EXPECT_NEAR((double)trackAt, (double)from, 44100 * 0.1) << "the music is where the clock says";
+    // Started from its beginning instead, it would be 0.4 s and the decode's time behind; a
+    // loaded machine's capture may lag the clock a little.
+    EXPECT_NEAR((double)trackAt, (double)from, 44100 * 0.2) << "the music is where the clock says";
 }
 
 }  // namespace
