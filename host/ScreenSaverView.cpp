@@ -183,6 +183,11 @@ void HalcyraScreenSaverView::animateOneFrame() {
     if (firstFrameTime < 0) firstFrameTime = GetTime();
 }
 
+void HalcyraScreenSaverView::advanceOneFrame() {
+    glView->MakeCurrent();
+    m_Saver.Advance();
+}
+
 void HalcyraScreenSaverView::stopAnimation() {
     glView->MakeCurrent();
     m_Saver.Done();

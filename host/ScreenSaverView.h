@@ -84,6 +84,8 @@ public:
     void startAnimation();
     void stopAnimation();
     void animateOneFrame();
+    // A frame that moves the scene on without drawing or swapping (a capture that starts late).
+    void advanceOneFrame();
     void drawRect() {}
     // The pointer position of a mouse event in window coordinates, y upwards.
     void mouseMoved(double px, double py);

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "host/ScreenSaverView.h"
+#include "host/offscreen/ContactSheet.h"
+#include "host/offscreen/PngWriter.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/GL.h"
 #include "saver/Misc.h"
@@ -68,17 +70,25 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
     // The frames are written all the same: they show the failure screen, which says why.
     bool bFailed = false;
     for (auto& v : views) bFailed = bFailed || !v->failureLine().empty();
-    if (CaptureNeedsPriming(options.dTime)) {
-        CaptureStartSceneClock(CapturePrimingTime(options.dTime));
-        CaptureClockStep();
-        for (auto& v : views) v->animateOneFrame();
-    } else {
-        CaptureStartSceneClock(options.dTime);
-    }
+    // The frames before the first picture, and between pictures, are run without drawing.
+    double dOffset = 0.0;
+    const long long nBefore = CaptureFramesBefore(options.dTime, &dOffset);
+    const long long nStride = CaptureStride(options.dEvery);
+    CaptureStartSceneClock(dOffset);
+    auto advance = [&](long long n) {
+        for (long long f = 0; f < n; ++f) {
+            CaptureClockStep();
+            for (auto& v : views) v->advanceOneFrame();
+        }
+    };
+    advance(nBefore);
 
     int status = 0;
     double drawSeconds = 0.0;
+    std::vector<unsigned char> pixels;
+    CContactSheet sheet;
     for (int i = 0; i < options.nFrames && status == 0; ++i) {
+        if (i > 0) advance(nStride - 1);
         CaptureClockStep();
         for (size_t k = 0; k < views.size() && status == 0; ++k) {
             const double t0 = WallNow();
@@ -86,11 +96,19 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
             glFinish();
             drawSeconds += WallNow() - t0;
             const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
-            if (!CaptureSavePng(&contexts[k]->Context(), path)) {
+            COffscreenContext& context = contexts[k]->Context();
+            if (!CaptureOpaquePixels(&context, &pixels) ||
+                !WritePngRGBA(path.c_str(), context.Width(), context.Height(), pixels.data())) {
                 *pError = "cannot write " + path;
                 status = 1;
             }
+            if (k == 0 && !options.sContactSheet.empty())
+                sheet.Add(pixels.data(), context.Width(), context.Height(), g_Timer.m_dTime);
         }
+    }
+    if (status == 0 && !options.sContactSheet.empty() && !sheet.Write(options.sContactSheet)) {
+        *pError = "cannot write " + options.sContactSheet;
+        status = 1;
     }
     for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->stopAnimation();
     views.clear();
