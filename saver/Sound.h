@@ -48,6 +48,9 @@ bool sndLoadOggQueue(const char* pData, int nSize, int nChunkFrames, const std::
 // sndDone and sndInit wait for the worker. −1 without a context or without the entry.
 int sndCreateMusic(const char* name);
 void sndReleaseMusic();
+// The same Ogg Vorbis decode into interleaved 16-bit samples, for whoever needs the music
+// without playing it (a clip's sound track). False when the stream is refused or breaks off.
+bool sndDecodeOgg(const char* pData, int nSize, std::vector<int16_t>* pSamples, int* pChannels, int* pRate);
 
 // The memory stream the Ogg decoder reads a pack entry from.
 struct SMemFile {

@@ -58,6 +58,9 @@ const char* Usage() {
            "      --every S            one picture every S scene seconds (the frames between are run,\n"
            "                       not drawn); a picture at T is what the saver shows T s after it starts\n"
            "      --contact-sheet FILE  every picture shrunk into one PNG, with its time\n"
+           "      --video FILE    a clip instead of PNGs: FILE.webm (VP9, Opus) or FILE.mp4 (H.264,\n"
+           "                       AAC), with the music the saver plays at those moments (as the\n"
+           "                       settings and -volume/-no-sound say); e.g. --time 0 --frames 600\n"
            "      --layout WxH+X+Y[,WxH+X+Y...]  several displays (desktop coordinates, the first is\n"
            "                       the main one), one PNG per display and frame; the stored settings\n"
            "                       and the options below apply, the music never plays\n"
@@ -147,7 +150,7 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
         } else if (opt == "offscreen") {
             if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
         } else if (opt == "frames" || opt == "size" || opt == "time" || opt == "seed" || opt == "output" ||
-                   opt == "every" || opt == "contact-sheet") {
+                   opt == "every" || opt == "contact-sheet" || opt == "video") {
             if (!value(&v)) return false;
             capture.push_back(argv[i - 1]);
             capture.push_back(v);

@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
 
     SRunOverrides overrides = line.overrides;
     if (line.eMode == SHostCommandLine::OFFSCREEN) {
+        // A clip carries the music the saver would play; the views themselves play none.
+        HalcyraScreenSaverView::SetRunOverrides(overrides);
+        const SAppConfig run = HalcyraScreenSaverView::RunSettings();
+        line.capture.bClipMusic = run.m_bEnableSounds != 0;
+        line.capture.fClipVolume = (float)SAppConfig::Percent(run.m_nSoundVolume) / 100.0f;
         overrides.bEnableSounds = 0;  // frames on a simulated clock have no use for the music
         HalcyraScreenSaverView::SetRunOverrides(overrides);
         if (bTour) {
@@ -98,7 +103,8 @@ int main(int argc, char** argv) {
             printf("No display here, so Halcyra drew the first minute offscreen: a picture every 5 s\n"
                    "in %s/frame_0000.png ... frame_0011.png (5 s to 60 s)\n"
                    "and all of them on one sheet in %s/contact-sheet.png.\n"
-                   "Any other moment: halcyra --offscreen --time T [--frames N] [--every S] --output DIR\n",
+                   "Any other moment: halcyra --offscreen --time T [--frames N] [--every S] --output DIR\n"
+                   "A clip with its music: halcyra --offscreen --time 0 --frames 600 --video clip.webm\n",
                    dir.c_str(), dir.c_str());
         }
         CPackReader::Done();

@@ -45,7 +45,8 @@ const char* CaptureUsage() {
     return "options: --size WxH (default 1280x720)  --time T (scene seconds of the first frame, default 0)\n"
            "         --frames N (default 1)  --every S (scene seconds between frames, default: every 1/30 s)\n"
            "         --seed S (default 1)  --output DIR (default .)\n"
-           "         --pack PATH (the media pack)  --contact-sheet FILE (every picture in one PNG)\n";
+           "         --pack PATH (the media pack)  --contact-sheet FILE (every picture in one PNG)\n"
+           "         --video FILE.webm|FILE.mp4 (a clip with the music instead of PNGs)\n";
 }
 
 bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureOptions* pOptions,
@@ -102,6 +103,12 @@ bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureO
             pOptions->sPack = value;
         } else if (opt == "--contact-sheet") {
             pOptions->sContactSheet = value;
+        } else if (opt == "--video") {
+            if (!*value) {
+                *pError = "empty --video";
+                return false;
+            }
+            pOptions->sVideo = value;
         } else {
             *pError = "unknown option " + opt;
             return false;

@@ -16,10 +16,13 @@ struct SCaptureOptions {
     std::string sOutput = ".";
     std::string sPack;       // the media pack; empty means the caller's default
     std::string sContactSheet;  // a PNG of every picture shrunk into a grid; empty: none
+    std::string sVideo;         // a clip (.webm or .mp4) of the main display instead of PNGs
+    bool bClipMusic = true;     // the clip carries the music, at fClipVolume (0 to 1)
+    float fClipVolume = 1.0f;
 };
 
 // Reads --size WxH --time T --frames N --every S --seed S --output DIR --pack PATH
-// --contact-sheet FILE from argv[first..argc);
+// --contact-sheet FILE --video FILE from argv[first..argc);
 // "--offscreen" is accepted and ignored. False with a plain message on a bad or unknown option.
 bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureOptions* pOptions,
                          std::string* pError);
