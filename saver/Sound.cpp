@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -138,16 +139,32 @@ bool MusicPending(int handle, bool bPlay, bool bLoop) {
 }
 
 // A machine without a sound card must not fill the terminal with ALSA's and OpenAL's errors, nor
-// leave files behind: OpenAL logs nothing (unless the user asks), ALSA's error handler (the same
-// library OpenAL loads) says nothing, and without a session's runtime folder the PulseAudio client
-// (OpenAL's, or ALSA's hook that looks for a running server) gets one that cannot exist, instead
-// of making ~/.config/pulse and /tmp/pulse-* to look for a per-user server. A system-wide server
-// is still found.
+// leave files behind: OpenAL logs nothing (unless the user asks), and ALSA's error handler (the
+// same library OpenAL loads) says nothing. Without a session's runtime folder there is no session
+// sound server to find, and the PulseAudio client (OpenAL's, or ALSA's hook that looks for a
+// running server) would make ~/.config/pulse and /tmp/pulse-* looking for one: it is pointed at
+// a socket that cannot exist. Unless the user configured OpenAL (the system's alsoft.conf is the
+// distribution's, all comments), its JACK backend, whose library leaves a database in /dev/shm
+// even when no JACK server runs, is not tried.
 static void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+static bool UserConfiguredOpenAL() {
+    if (getenv("ALSOFT_DRIVERS") || getenv("ALSOFT_CONF")) return true;
+    const char* home = getenv("HOME");
+    const char* xdg = getenv("XDG_CONFIG_HOME");
+    const std::string files[] = {home ? std::string(home) + "/.alsoftrc" : std::string(),
+                                 xdg ? std::string(xdg) + "/alsoft.conf"
+                                     : home ? std::string(home) + "/.config/alsoft.conf" : std::string()};
+    for (const std::string& f : files)
+        if (!f.empty() && access(f.c_str(), F_OK) == 0) return true;
+    return false;
+}
 
 static void QuietenSoundLibraries() {
     setenv("ALSOFT_LOGLEVEL", "0", 0);
-    if (!getenv("XDG_RUNTIME_DIR")) setenv("PULSE_RUNTIME_PATH", "/nonexistent/pulse", 0);
+    if (!getenv("XDG_RUNTIME_DIR") && !getenv("PULSE_SERVER"))
+        setenv("PULSE_SERVER", "unix:/proc/self/no-session-sound-server", 0);
+    if (!UserConfiguredOpenAL()) setenv("ALSOFT_DRIVERS", "-jack,", 0);
     static bool bAlsaQuiet = false;
     if (bAlsaQuiet) return;
     bAlsaQuiet = true;
