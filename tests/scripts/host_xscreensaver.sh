@@ -70,55 +70,65 @@ shoot() {  # png
 }
 
 # Pictures that differ only by the motion of a frame or two: compared at an eighth of the size,
-# where a star that moved a pixel or two is the same star. Prints the pixels that differ by more
-# than 5%; 4800 in all. Measured at scene time 20 s: one frame apart 1, three 63, six 240, a
-# second apart 1026, another seed 1402.
-small() { convert "$1" -colorspace gray -resize 12.5% "$2"; }
-differ() {  # small.png png
-  small "$2" "$tmp/d2.png"
-  compare -metric AE -fuzz 5% "$1" "$tmp/d2.png" null: 2>&1 || true
+# where a star that moved a pixel or two is the same star, as raw grey bytes.
+small() {  # png... raw: one 80x60 grey picture after another, in the order given
+  local out=${*: -1}
+  convert "${@:1:$#-1}" -colorspace gray -resize 80x60 -depth 8 "gray:$out"
+}
+# Prints "pixels frame" of the reference frame that the monitor's picture matches best, pixels
+# being how many of its 4800 differ by more than 5%. Measured at scene time 20 s: one frame apart
+# 1, three 63, six 240, a second apart 1026, another seed 1402.
+best_match() {  # monitor.raw references.raw first last
+  python3 - "$@" <<'PY'
+import sys
+mon = open(sys.argv[1], "rb").read()
+refs = open(sys.argv[2], "rb").read()
+first, last, n = int(sys.argv[3]), int(sys.argv[4]), len(mon)
+best = min((sum(abs(a - b) > 12 for a, b in zip(mon, refs[k * n:(k + 1) * n])), k)
+           for k in range(first, min(last, len(refs) // n - 1) + 1))
+print(*best)
+PY
 }
 
 # The savers' two monitors against offscreen frames of the same layout, seed and scene time (the
 # record's seed, and the time since its start). What is on the screen was drawn a frame or a few
 # before the screenshot, and a saver's frame takes long on a loaded machine (with the sanitizers,
-# a third of a second): three screenshots, and the reference over the second before each. One of
+# a third of a second): two screenshots, and the reference over the second before each. One of
 # them must show each monitor matching a reference frame of its own part of the picture, the two
-# frames a third of a second apart at most: the two processes drew one scene (the star field of
-# one seed), each its own part, at one moment.
+# frames half a second apart at most (a sanitizer build's frame or two): the two processes drew
+# one scene (the star field of one seed), each its own part, at one moment of the clock that runs
+# from the record's start (a clock of a process's own would lag by its start-up, a second or two).
 matches() {  # mode
-  local record seed start from k a b best0 best1 k0 k1 i
+  local record seed start from best0 best1 k0 k1 i
   record=$(ls "$run"/halcyra-scene-* 2>/dev/null | head -n1)
   [ -n "$record" ] && [ "$(stat -c %a "$record")" = 600 ] || fail "$1: no private scene record in $run"
   read -r _ _ seed start _ <"$record"
   local times=()
-  for i in 0 1 2; do
+  for i in 0 1; do
     times+=("$(date +%s.%N)")
     shoot "$tmp/shot$i.png"
-    small "$tmp/mon0.png" "$tmp/small0_$i.png"
-    small "$tmp/mon1.png" "$tmp/small1_$i.png"
-    sleep 0.2
+    small "$tmp/mon0.png" "$tmp/small0_$i.raw"
+    small "$tmp/mon1.png" "$tmp/small1_$i.raw"
   done
   cp "$tmp/shot0.png" "$tmp/shot.png"
   from=$(python3 -c "print(f'{max(0.0, ${times[0]} - $start - 1.0):.4f}')")
   local count
-  count=$(python3 -c "print(int((${times[2]} - $start - $from) * 30) + 2)")
+  count=$(python3 -c "print(int((${times[1]} - $start - $from) * 30) + 2)")
   rm -rf "$tmp/ref"
-  "$halcyra" --offscreen --layout 640x480+0+0,640x480+640+0 --time "$from" --frames "$count" \
+  # At half the size, which at an eighth is the same picture (0 pixels apart) for a third of the
+  # time: the scene's projection depends on the layout's shape only.
+  "$halcyra" --offscreen --layout 320x240+0+0,320x240+320+0 --time "$from" --frames "$count" \
     --seed "$seed" --output "$tmp/ref" $1 $scene 2>>"$tmp/err" || fail "$1: no offscreen reference"
-  for i in 0 1 2; do
-    best0=999999 best1=999999 k0=-1 k1=-1
+  small "$tmp"/ref/frame_*_display1.png "$tmp/ref1.raw"
+  small "$tmp"/ref/frame_*_display2.png "$tmp/ref2.raw"
+  for i in 0 1; do
     local first last
     first=$(python3 -c "print(max(0, int((${times[$i]} - $start - $from) * 30) - 30))")
-    last=$(python3 -c "print(min($count - 1, int((${times[$i]} - $start - $from) * 30) + 1))")
-    for k in $(seq "$first" "$last"); do
-      a=$(differ "$tmp/small0_$i.png" "$tmp/ref/frame_$(printf %04d $k)_display1.png")
-      b=$(differ "$tmp/small1_$i.png" "$tmp/ref/frame_$(printf %04d $k)_display2.png")
-      [ "$a" -lt $best0 ] && { best0=$a; k0=$k; }
-      [ "$b" -lt $best1 ] && { best1=$b; k1=$k; }
-    done
+    last=$(python3 -c "print(int((${times[$i]} - $start - $from) * 30) + 1)")
+    read -r best0 k0 <<<"$(best_match "$tmp/small0_$i.raw" "$tmp/ref1.raw" "$first" "$last")"
+    read -r best1 k1 <<<"$(best_match "$tmp/small1_$i.raw" "$tmp/ref2.raw" "$first" "$last")"
     note "$1: screenshot at scene time $(python3 -c "print(f'{${times[$i]} - $start:.2f}')") s; the reference matches the left monitor at $(python3 -c "print(f'{$from + $k0 / 30:.2f}')") s but for $best0 of 4800 pixels, the right one at $(python3 -c "print(f'{$from + $k1 / 30:.2f}')") s but for $best1"
-    [ $best0 -lt 100 ] && [ $best1 -lt 100 ] && [ $((k0 > k1 ? k0 - k1 : k1 - k0)) -le 10 ] && return 0
+    [ "$best0" -lt 100 ] && [ "$best1" -lt 100 ] && [ $((k0 > k1 ? k0 - k1 : k1 - k0)) -le 15 ] && return 0
   done
   fail "$1: the monitors do not show one moment of the reference scene"
 }
@@ -180,7 +190,8 @@ CONF
 
 deactivate() {  # mode
   as_user xscreensaver-command -deactivate >/dev/null
-  local deadline=$((SECONDS + 15))
+  # A loaded machine (the sanitizer build beside other tests) takes a while over the last frame.
+  local deadline=$((SECONDS + 30))
   while [ -n "$(savers)" ]; do
     [ $SECONDS -lt $deadline ] || fail "$1: savers $(savers | tr '\n' ' ') outlived -deactivate"
     sleep 0.2
