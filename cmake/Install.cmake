@@ -1,6 +1,7 @@
 # Install.cmake - what `cmake --install` puts where: the program on PATH and, as a link, where
 # xscreensaver looks for its hacks; the media pack; the settings sheet's module and builder file;
-# the xscreensaver settings XML; the desktop entry for other lockers; the man page.
+# the xscreensaver settings XML; the desktop entry for other lockers; the man pages; halcyra-pack
+# (installed by media/tool) on PATH.
 include(GNUInstallDirs)
 
 # Debian's xscreensaver runs hacks from /usr/libexec/xscreensaver and reads their settings XML
@@ -13,7 +14,7 @@ set(HALCYRA_SCREENSAVER_DESKTOPDIR "${CMAKE_INSTALL_DATADIR}/applications/screen
   "Where screen lockers read the desktop entries of their screen savers")
 set(HALCYRA_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/halcyra")
 
-# Absolute forms for the man page.
+# Absolute forms for the man pages.
 foreach(dir HALCYRA_INSTALL_DATADIR HALCYRA_XSCREENSAVER_CONFIGDIR)
   if(IS_ABSOLUTE "${${dir}}")
     set(full "${${dir}}")
@@ -25,6 +26,7 @@ foreach(dir HALCYRA_INSTALL_DATADIR HALCYRA_XSCREENSAVER_CONFIGDIR)
   set(${name} "${full}")
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/data/halcyra.6 ${CMAKE_BINARY_DIR}/data/halcyra.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/halcyra-pack.1 ${CMAKE_BINARY_DIR}/data/halcyra-pack.1 @ONLY)
 
 if(TARGET halcyra)
   install(TARGETS halcyra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -59,3 +61,6 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/data/halcyra.xml DESTINATION ${HALCYRA_XSCREENSAVER_CONFIGDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/halcyra.desktop DESTINATION ${HALCYRA_SCREENSAVER_DESKTOPDIR})
 install(FILES ${CMAKE_BINARY_DIR}/data/halcyra.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+if(TARGET halcyra-pack)
+  install(FILES ${CMAKE_BINARY_DIR}/data/halcyra-pack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()

@@ -32,6 +32,8 @@ int MiscGetTexture(const char* name, unsigned int* pTexture) {
 }
 CDeviceObjects::CDeviceObjects() : m_pPlanet(nullptr) {}
 CDeviceObjects::~CDeviceObjects() {}
+// No photo folder is ever made here; its destructor is only named by the record's.
+CPhotoFolder::~CPhotoFolder() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_pInput = data;

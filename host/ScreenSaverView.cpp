@@ -86,6 +86,16 @@ void HalcyraScreenSaverView::SetLogger(void (*logger)(const char*)) {
     g_pLogger = logger ? logger : LogToStderr;
 }
 void HalcyraScreenSaverView::SetRunOverrides(const SRunOverrides& overrides) { g_Overrides = overrides; }
+SAppConfig HalcyraScreenSaverView::RunSettings() {
+    SAppConfig* cfg = SAppConfig::GetInstance();
+    const SAppConfig saved = *cfg;
+    HalcyraScreenSaverView reader(0, 0, 1, 1, false);
+    reader.readDefaults();
+    ApplyOverrides(cfg);
+    const SAppConfig result = *cfg;
+    *cfg = saved;
+    return result;
+}
 void HalcyraScreenSaverView::SetSheetLoader(SheetLoader loader) { g_SheetLoader = std::move(loader); }
 const char* HalcyraScreenSaverView::BundleName() { return "Halcyra"; }
 const char* HalcyraScreenSaverView::BundleVersion() { return HALCYRA_VERSION; }
@@ -180,6 +190,11 @@ void HalcyraScreenSaverView::animateOneFrame() {
     glFlush();
     glView->FlushBuffer();
     if (firstFrameTime < 0) firstFrameTime = GetTime();
+}
+
+void HalcyraScreenSaverView::advanceOneFrame() {
+    glView->MakeCurrent();
+    m_Saver.Advance();
 }
 
 void HalcyraScreenSaverView::stopAnimation() {

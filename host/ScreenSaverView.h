@@ -10,6 +10,7 @@
 
 #include "host/ConfigSheet.h"
 #include "saver/AppConfig.h"
+#include "saver/AppConfig.h"
 #include "saver/Drawer.h"
 
 // What a view needs of the window system it runs in, one object per view.
@@ -66,6 +67,8 @@ public:
     // The one log line goes here (standard error unless a test replaces it).
     static void SetLogger(void (*logger)(const char* line));
     static void SetRunOverrides(const SRunOverrides& overrides);
+    // The settings a start would use now: the stored ones with this run's overrides.
+    static SAppConfig RunSettings();
     // How configureSheet loads "ConfigureSheet": null keeps the view without a sheet.
     using SheetLoader = std::function<std::unique_ptr<IConfigSheet>(HalcyraScreenSaverView* owner)>;
     static void SetSheetLoader(SheetLoader loader);
@@ -81,6 +84,8 @@ public:
     void startAnimation();
     void stopAnimation();
     void animateOneFrame();
+    // A frame that moves the scene on without drawing or swapping (a capture that starts late).
+    void advanceOneFrame();
     void drawRect() {}
     // The pointer position of a mouse event in window coordinates, y upwards.
     void mouseMoved(double px, double py);

@@ -142,6 +142,13 @@ void CDeviceObjects::UpdateNoise(float fTime) {
     }
 }
 
+void CDeviceObjects::AdvanceWithoutDrawing(float fTime) {
+    UpdateNoise(fTime);
+    // The other passes keep nothing from one frame to the next; the satellite's position for the
+    // camera comes from the scene's own update as well.
+    RunTexts(false);
+}
+
 int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& matCamera,
                            const D3DXMATRIX* pmatProj, ERenderingType eType) {
     (void)fElapsed;

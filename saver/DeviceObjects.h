@@ -102,6 +102,10 @@ public:
     static float CutFadeAlpha(float k, float t);
     // Refreshes the noise offsets at most once per frame, the clock moving by 0.05 s each time.
     void UpdateNoise(float fTime);
+    // Moves every per-frame state (noise clock and offsets, caption and photo schedule) on as a
+    // drawn frame at fTime would, without drawing: a capture that starts late runs the frames
+    // before it this way, so its first picture is the one a running saver shows then.
+    void AdvanceWithoutDrawing(float fTime);
 
     // Layer file (LayersFile.cpp).
     int LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* pLayers);
@@ -125,6 +129,7 @@ public:
     // Captions and photos (Texts.cpp).
     int LoadTexts();
     int RenderTexts();
+    int RunTexts(bool bDraw);
     // The pictures of the current and the next group asked for, uploaded when ready, and the
     // others' textures dropped (a photo folder only).
     void UpdateFolderPhotos();

@@ -219,6 +219,23 @@ void CDrawer::Draw()
     pSaver->DrawRender(&m_RenderInfo);
 }
 
+void CDrawer::Advance()
+{
+    g_pSys = this;
+    if (!m_bInitialized)
+        return;
+    if (m_RenderInfo.bPreview) {
+        g_Timer.Update();
+        return;
+    }
+    CScreensaver* pSaver = CScreensaver::Instance();
+    if (m_RenderInfo.bMainScreen) {
+        g_Timer.Update();
+        pSaver->Update();
+    }
+    pSaver->AdvanceRender(&m_RenderInfo);
+}
+
 void CDrawer::Move(const SRenderInfo* pRenderInfo)
 {
     HALCYRA_ASSERT(pRenderInfo);
@@ -341,6 +358,12 @@ void CScreenSaver::Draw()
     if (m_pDrawer)
         m_pDrawer->Draw();
     AmbientSound.Update();
+}
+
+void CScreenSaver::Advance()
+{
+    if (m_pDrawer)
+        m_pDrawer->Advance();
 }
 
 void CScreenSaver::Move(const SRenderInfo* pRenderInfo)

@@ -63,6 +63,9 @@ public:
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    // A frame that moves the clock, the scene and this display's state on exactly as Draw does,
+    // without drawing anything (no OpenGL call): how a capture reaches a later scene time.
+    void Advance();
     // The view's display moved or changed size (a locker's window); the id stays.
     void Move(const SRenderInfo* pRenderInfo);
     void Done();
@@ -86,6 +89,7 @@ public:
 
     bool Init(const SRenderInfo* pRenderInfo);
     void Draw();
+    void Advance();
     // The display's new place; the drawer, its unit, the scene and the music carry on.
     void Move(const SRenderInfo* pRenderInfo);
     void Done();

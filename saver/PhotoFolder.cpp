@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -51,28 +52,107 @@ bool ReadPictureFile(const std::string& path, std::vector<unsigned char>* bytes)
     return ok;
 }
 
-// RGB over black: the photo is drawn blended by its frame's alpha alone.
-SMiscImage ToRgb(const SMiscImage& src) {
-    if (src.channels == 3) return src;
-    SMiscImage rgb;
-    rgb.width = src.width;
-    rgb.height = src.height;
-    rgb.channels = 3;
-    rgb.pixels.resize((size_t)src.width * src.height * 3);
-    const size_t n = (size_t)src.width * src.height;
+// The w x h rectangle at (x, y) of src as RGB over black (the photo is drawn blended by its
+// frame's alpha alone), each texel the average of an f x f block: a 12-megapixel picture is
+// brought near the texture's size in one pass, so the filter after it has little left to do.
+SMiscImage ReducedRgb(const SMiscImage& src, int x, int y, int w, int h, int f) {
+    SMiscImage out;
+    out.width = std::max(1, w / f);
+    out.height = std::max(1, h / f);
+    out.channels = 3;
+    out.pixels.resize((size_t)out.width * out.height * 3);
     const int c = src.channels;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char* p = &src.pixels[i * c];
-        const unsigned a = (c == 2 || c == 4) ? p[c - 1] : 255u;
-        for (int k = 0; k < 3; ++k) {
-            const unsigned v = c >= 3 ? p[k] : p[0];
-            rgb.pixels[i * 3 + k] = (unsigned char)((v * a + 127) / 255);
+    const bool alpha = c == 2 || c == 4;
+    std::vector<unsigned> sums((size_t)out.width * 4);
+    for (int oy = 0; oy < out.height; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int dy = 0; dy < f; ++dy) {
+            const int sy = std::min(y + oy * f + dy, src.height - 1);
+            const unsigned char* row = &src.pixels[((size_t)sy * src.width + x) * c];
+            for (int ox = 0; ox < out.width; ++ox) {
+                unsigned* sum = &sums[(size_t)ox * 4];
+                for (int dx = 0; dx < f; ++dx) {
+                    const unsigned char* p = row + (size_t)std::min(ox * f + dx, src.width - 1 - x) * c;
+                    const unsigned a = alpha ? p[c - 1] : 255u;
+                    sum[0] += p[0] * a;
+                    sum[1] += (c >= 3 ? p[1] : p[0]) * a;
+                    sum[2] += (c >= 3 ? p[2] : p[0]) * a;
+                }
+            }
         }
+        const unsigned n = (unsigned)(f * f) * 255u;
+        unsigned char* o = &out.pixels[(size_t)oy * out.width * 3];
+        for (int ox = 0; ox < out.width; ++ox)
+            for (int k = 0; k < 3; ++k) o[ox * 3 + k] = (unsigned char)((sums[(size_t)ox * 4 + k] + n / 2) / n);
     }
-    return rgb;
+    return out;
 }
 
 }  // namespace
+
+int CPhotoFolder::JpegOrientation(const unsigned char* p, size_t n) {
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return 1;
+    size_t at = 2;
+    // The segments before the image data; the orientation is tag 0x0112 of the first IFD.
+    while (at + 4 <= n && p[at] == 0xFF) {
+        const unsigned marker = p[at + 1];
+        if (marker == 0xDA || marker == 0xD9) break;
+        const size_t length = (size_t)p[at + 2] << 8 | p[at + 3];
+        if (length < 2 || at + 2 + length > n) break;
+        const unsigned char* seg = p + at + 4;
+        const size_t size = length - 2;
+        if (marker == 0xE1 && size >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+            const unsigned char* tiff = seg + 6;
+            const size_t tn = size - 6;
+            const bool le = tiff[0] == 'I' && tiff[1] == 'I';
+            if (!le && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+            auto u16 = [&](size_t o) { return o + 2 > tn ? 0u : le ? tiff[o] | tiff[o + 1] << 8 : tiff[o] << 8 | tiff[o + 1]; };
+            auto u32 = [&](size_t o) {
+                return o + 4 > tn ? 0u : le ? (uint32_t)u16(o) | (uint32_t)u16(o + 2) << 16
+                                           : (uint32_t)u16(o) << 16 | (uint32_t)u16(o + 2);
+            };
+            const size_t ifd = u32(4);
+            const unsigned count = u16(ifd);
+            for (unsigned i = 0; i < count; ++i) {
+                const size_t e = ifd + 2 + 12 * (size_t)i;
+                if (e + 12 > tn) break;
+                if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+                    const unsigned o = u16(e + 8);
+                    return o >= 1 && o <= 8 ? (int)o : 1;
+                }
+            }
+            return 1;
+        }
+        at += 2 + length;
+    }
+    return 1;
+}
+
+SMiscImage CPhotoFolder::Oriented(const SMiscImage& src, int orientation) {
+    if (orientation < 2 || orientation > 8) return src;
+    const bool swap = orientation >= 5;
+    SMiscImage out;
+    out.width = swap ? src.height : src.width;
+    out.height = swap ? src.width : src.height;
+    out.channels = src.channels;
+    out.pixels.resize(src.pixels.size());
+    const int W = src.width, H = src.height, c = src.channels;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = W - 1 - x; break;
+                case 3: sx = W - 1 - x; sy = H - 1 - y; break;
+                case 4: sy = H - 1 - y; break;
+                case 5: sx = y; sy = x; break;
+                case 6: sx = y; sy = H - 1 - x; break;
+                case 7: sx = W - 1 - y; sy = H - 1 - x; break;
+                case 8: sx = W - 1 - y; sy = x; break;
+            }
+            std::memcpy(&out.pixels[((size_t)y * out.width + x) * c], &src.pixels[((size_t)sy * W + sx) * c], (size_t)c);
+        }
+    return out;
+}
 
 std::vector<std::string> CPhotoFolder::Scan(const std::string& folder) {
     std::vector<std::string> names;
@@ -91,9 +171,10 @@ std::vector<std::string> CPhotoFolder::Scan(const std::string& folder) {
 }
 
 bool CPhotoFolder::Frame(const SMiscImage& picture, SMiscImage* framed) {
-    if (picture.width < 1 || picture.height < 1 || picture.channels < 1 || picture.channels > 4) return false;
-    const SMiscImage src = ToRgb(picture);
-    const double W = src.width, H = src.height, aspect = 1.0 / WINDOW_HEIGHT;
+    if (picture.width < 1 || picture.height < 1 || picture.channels < 1 || picture.channels > 4 ||
+        picture.pixels.size() < (size_t)picture.width * picture.height * picture.channels)
+        return false;
+    const double W = picture.width, H = picture.height, aspect = 1.0 / WINDOW_HEIGHT;
     // The largest centred rectangle of the window's shape.
     const double cw = W / H > aspect ? H * aspect : W;
     const double ch = cw / aspect;
@@ -102,12 +183,16 @@ bool CPhotoFolder::Frame(const SMiscImage& picture, SMiscImage* framed) {
     const double top = (H - ch) * 0.5 - WINDOW_TOP * cw;
     const double y0 = std::max(0.0, top), y1 = std::min(H, top + cw);
     const int r0 = (int)std::lround((y0 - top) / cw * SIDE);
-    const int r1 = std::max(r0 + 1, (int)std::lround((y1 - top) / cw * SIDE));
-    const int sx = (int)std::lround(cx), sw = std::max(1, std::min(src.width - sx, (int)std::lround(cw)));
-    const int sy = (int)std::lround(y0), sh = std::max(1, std::min(src.height - sy, (int)std::lround(y1 - y0)));
+    const int r1 = std::min(SIDE, std::max(r0 + 1, (int)std::lround((y1 - top) / cw * SIDE)));
+    const int sx = (int)std::lround(cx), sw = std::max(1, std::min(picture.width - sx, (int)std::lround(cw)));
+    const int sy = (int)std::lround(y0), sh = std::max(1, std::min(picture.height - sy, (int)std::lround(y1 - y0)));
 
+    // Averaged by the largest power of two that keeps at least the texture's width.
+    int f = 1;
+    while (sw / (2 * f) >= SIDE) f *= 2;
+    const SMiscImage reduced = ReducedRgb(picture, sx, sy, sw, sh, f);
     SMiscImage band;
-    if (!MiscResizeImage(src, sx, sy, sw, sh, SIDE, std::min(r1, SIDE) - r0, &band)) return false;
+    if (!MiscResizeImage(reduced, 0, 0, reduced.width, reduced.height, SIDE, r1 - r0, &band)) return false;
     framed->width = SIDE;
     framed->height = SIDE;
     framed->channels = 3;
@@ -126,79 +211,93 @@ bool CPhotoFolder::Load(const std::string& path, SMiscImage* framed) {
     if (!ReadPictureFile(path, &bytes) || bytes.size() > (size_t)0x7fffffff) return false;
     SMiscImage picture;
     if (!MiscDecodeImage(bytes.data(), (int)bytes.size(), &picture, MAX_PIXELS)) return false;
+    // A camera held upright stores its picture on its side and says so in the Exif data.
+    const int orientation = JpegOrientation(bytes.data(), bytes.size());
     bytes = std::vector<unsigned char>();
+    if (orientation != 1) picture = Oriented(picture, orientation);
     return Frame(picture, framed);
 }
 
-CPhotoFolder::CPhotoFolder(std::vector<std::string> files) : m_vFiles(std::move(files)) {
-    m_Thread = std::thread(&CPhotoFolder::Run, this);
+CPhotoFolder::CPhotoFolder(std::vector<std::string> files) : m_pState(std::make_shared<SState>()) {
+    m_pState->m_vFiles = std::move(files);
+    m_Thread = std::thread(&CPhotoFolder::Run, m_pState);
 }
 
 CPhotoFolder::~CPhotoFolder() {
+    bool busy;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_bStop = true;
-        m_Queue.clear();
+        std::lock_guard<std::mutex> lock(m_pState->m_Mutex);
+        m_pState->m_bStop = true;
+        m_pState->m_Queue.clear();
+        busy = m_pState->m_nBusy >= 0;
     }
-    m_Work.notify_all();
-    m_Thread.join();
+    m_pState->m_Work.notify_all();
+    // An idle worker ends at once; a busy one finishes its picture on its own and drops it.
+    if (busy)
+        m_Thread.detach();
+    else
+        m_Thread.join();
 }
 
 void CPhotoFolder::Want(const std::vector<int>& indices) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Queue.clear();
+    SState& s = *m_pState;
+    std::lock_guard<std::mutex> lock(s.m_Mutex);
+    s.m_Queue.clear();
     for (int i : indices) {
-        if (i < 0 || i >= Count() || i == m_nBusy || m_Ready.count(i) || m_Failed.count(i)) continue;
-        if (std::find(m_Queue.begin(), m_Queue.end(), i) == m_Queue.end()) m_Queue.push_back(i);
+        if (i < 0 || i >= Count() || i == s.m_nBusy || s.m_Ready.count(i) || s.m_Failed.count(i)) continue;
+        if (std::find(s.m_Queue.begin(), s.m_Queue.end(), i) == s.m_Queue.end()) s.m_Queue.push_back(i);
     }
     // Framed pictures no longer wanted are dropped, so only a few are ever held.
-    for (auto it = m_Ready.begin(); it != m_Ready.end();)
-        it = std::find(indices.begin(), indices.end(), it->first) == indices.end() ? m_Ready.erase(it) : ++it;
-    m_Work.notify_one();
+    for (auto it = s.m_Ready.begin(); it != s.m_Ready.end();)
+        it = std::find(indices.begin(), indices.end(), it->first) == indices.end() ? s.m_Ready.erase(it) : ++it;
+    s.m_Work.notify_one();
 }
 
 CPhotoFolder::EResult CPhotoFolder::Take(int index, SMiscImage* framed) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Failed.count(index)) return FAILED;
-    auto it = m_Ready.find(index);
-    if (it == m_Ready.end()) return PENDING;
+    SState& s = *m_pState;
+    std::lock_guard<std::mutex> lock(s.m_Mutex);
+    if (s.m_Failed.count(index)) return FAILED;
+    auto it = s.m_Ready.find(index);
+    if (it == s.m_Ready.end()) return PENDING;
     *framed = std::move(it->second);
-    m_Ready.erase(it);
+    s.m_Ready.erase(it);
     return READY;
 }
 
 CPhotoFolder::EResult CPhotoFolder::Wait(int index, SMiscImage* framed) {
+    SState& s = *m_pState;
     if (index < 0 || index >= Count()) return FAILED;
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    if (!m_Ready.count(index) && !m_Failed.count(index) && m_nBusy != index) {
-        m_Queue.erase(std::remove(m_Queue.begin(), m_Queue.end(), index), m_Queue.end());
-        m_Queue.push_front(index);
-        m_Work.notify_one();
+    std::unique_lock<std::mutex> lock(s.m_Mutex);
+    if (!s.m_Ready.count(index) && !s.m_Failed.count(index) && s.m_nBusy != index) {
+        s.m_Queue.erase(std::remove(s.m_Queue.begin(), s.m_Queue.end(), index), s.m_Queue.end());
+        s.m_Queue.push_front(index);
+        s.m_Work.notify_one();
     }
-    m_Done.wait(lock, [&] { return m_Ready.count(index) || m_Failed.count(index); });
-    if (m_Failed.count(index)) return FAILED;
-    *framed = std::move(m_Ready[index]);
-    m_Ready.erase(index);
+    s.m_Done.wait(lock, [&] { return s.m_Ready.count(index) || s.m_Failed.count(index); });
+    if (s.m_Failed.count(index)) return FAILED;
+    *framed = std::move(s.m_Ready[index]);
+    s.m_Ready.erase(index);
     return READY;
 }
 
-void CPhotoFolder::Run() {
-    std::unique_lock<std::mutex> lock(m_Mutex);
+void CPhotoFolder::Run(std::shared_ptr<SState> state) {
+    SState& s = *state;
+    std::unique_lock<std::mutex> lock(s.m_Mutex);
     for (;;) {
-        m_Work.wait(lock, [&] { return m_bStop || !m_Queue.empty(); });
-        if (m_bStop) return;
-        const int index = m_Queue.front();
-        m_Queue.pop_front();
-        m_nBusy = index;
+        s.m_Work.wait(lock, [&] { return s.m_bStop || !s.m_Queue.empty(); });
+        if (s.m_bStop) return;
+        const int index = s.m_Queue.front();
+        s.m_Queue.pop_front();
+        s.m_nBusy = index;
         lock.unlock();
         SMiscImage framed;
-        const bool ok = Load(m_vFiles[(size_t)index], &framed);
+        const bool ok = Load(s.m_vFiles[(size_t)index], &framed);
         lock.lock();
-        m_nBusy = -1;
+        s.m_nBusy = -1;
         if (ok)
-            m_Ready[index] = std::move(framed);
+            s.m_Ready[index] = std::move(framed);
         else
-            m_Failed.insert(index);
-        m_Done.notify_all();
+            s.m_Failed.insert(index);
+        s.m_Done.notify_all();
     }
 }

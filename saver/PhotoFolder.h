@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,7 +30,12 @@ public:
     // The picture scaled and centre-cropped so that the frame's window shows it unsqueezed: the
     // window is 1 / 0.78 times as wide as it is high.
     static bool Frame(const SMiscImage& picture, SMiscImage* framed);
-    // A file read, decoded and framed; false for a file that is not a picture we can show.
+    // The Exif orientation of a JPEG (1 to 8, 1 when none is given): how the stored rows are to be
+    // turned for the picture to stand as it was taken.
+    static int JpegOrientation(const unsigned char* bytes, size_t size);
+    static SMiscImage Oriented(const SMiscImage& picture, int orientation);
+    // A file read, decoded, turned upright and framed; false for a file that is not a picture we
+    // can show.
     static bool Load(const std::string& path, SMiscImage* framed);
 
     explicit CPhotoFolder(std::vector<std::string> files);
@@ -37,7 +43,7 @@ public:
     CPhotoFolder(const CPhotoFolder&) = delete;
     CPhotoFolder& operator=(const CPhotoFolder&) = delete;
 
-    int Count() const { return (int)m_vFiles.size(); }
+    int Count() const { return (int)m_pState->m_vFiles.size(); }
     // The pictures needed soon, the most urgent first; pending work for others is dropped.
     void Want(const std::vector<int>& indices);
     enum EResult { PENDING, READY, FAILED };
@@ -47,16 +53,21 @@ public:
     EResult Wait(int index, SMiscImage* framed);
 
 private:
-    void Run();
+    // Shared with the worker, which may outlive the folder by the picture it is making: a stop
+    // never waits for a decode, so the saver still ends at once when it is told to.
+    struct SState {
+        std::vector<std::string> m_vFiles;
+        std::mutex m_Mutex;
+        std::condition_variable m_Work;
+        std::condition_variable m_Done;
+        std::deque<int> m_Queue;
+        std::map<int, SMiscImage> m_Ready;
+        std::set<int> m_Failed;
+        int m_nBusy = -1;
+        bool m_bStop = false;
+    };
+    static void Run(std::shared_ptr<SState> state);
 
-    std::vector<std::string> m_vFiles;
-    std::mutex m_Mutex;
-    std::condition_variable m_Work;
-    std::condition_variable m_Done;
-    std::deque<int> m_Queue;
-    std::map<int, SMiscImage> m_Ready;
-    std::set<int> m_Failed;
-    int m_nBusy = -1;
-    bool m_bStop = false;
+    std::shared_ptr<SState> m_pState;
     std::thread m_Thread;
 };

@@ -104,6 +104,14 @@ int CScreensaver::FrameMove() {
     return 1;
 }
 
+void CScreensaver::AdvanceRender(const SRenderInfo* pRenderInfo) {
+    HALCYRA_ASSERT(pRenderInfo);
+    const unsigned int index = FindRender(pRenderInfo);
+    if (index == (unsigned int)-1) return;
+    SwitchToRenderUnit(index);
+    m_pDevice->AdvanceWithoutDrawing(m_fTime);
+}
+
 int CScreensaver::Render() {
     HALCYRA_ASSERT(m_pDevice != nullptr);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

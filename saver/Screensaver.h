@@ -47,4 +47,6 @@ public:
     int FinalCleanup() override;
 
     void UpdateSatellites(float fTime);
+    // The display's unit moves on as DrawRender would move it, drawing nothing.
+    void AdvanceRender(const SRenderInfo* pRenderInfo);
 };

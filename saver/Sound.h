@@ -35,6 +35,9 @@ extern std::vector<unsigned int> SourceArray;
 // layer's context current (sndInit); sndCreate chooses between them by the name's last letters.
 unsigned int sndLoadWav(const char* pData, int nSize);
 unsigned int sndLoadOgg(const char* pData, int nSize);
+// The same Ogg Vorbis decode into interleaved 16-bit samples, for whoever needs the music
+// without playing it (a clip's sound track). False when the stream is refused or breaks off.
+bool sndDecodeOgg(const char* pData, int nSize, std::vector<int16_t>* pSamples, int* pChannels, int* pRate);
 
 // The memory stream the Ogg decoder reads a pack entry from.
 struct SMemFile {

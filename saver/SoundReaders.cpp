@@ -5,6 +5,8 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +122,36 @@ unsigned int sndLoadOgg(const char* pData, int nSize) {
     }
     ov_clear(&vf);
     return buffer;
+}
+
+bool sndDecodeOgg(const char* pData, int nSize, std::vector<int16_t>* pSamples, int* pChannels, int* pRate) {
+    SMemFile memFile = {pData, nSize, 0};
+    ov_callbacks callbacks;
+    callbacks.read_func = mem_read_func;
+    callbacks.seek_func = SeekCallback;
+    callbacks.close_func = mem_close_func;
+    callbacks.tell_func = mem_tell_func;
+    OggVorbis_File vf;
+    if (!pData || ov_open_callbacks(&memFile, &vf, nullptr, 0, callbacks) < 0) return false;
+    ov_seekable(&vf);
+    vorbis_info* info = ov_info(&vf, -1);
+    const ogg_int64_t frames = ov_pcm_total(&vf, -1);
+    bool ok = info && info->channels > 0 && info->channels <= 8 && frames > 0 &&
+              frames <= (ogg_int64_t)(INT32_MAX / (2 * info->channels));
+    if (ok) {
+        *pChannels = info->channels;
+        *pRate = (int)info->rate;
+        pSamples->assign((size_t)frames * (size_t)info->channels, 0);
+        const int64_t size = (int64_t)pSamples->size() * 2;
+        int64_t filled = 0;
+        while (ok && filled < size) {
+            const long n = ReadPcm(&vf, (char*)pSamples->data() + filled, (int)std::min<int64_t>(size - filled, 1 << 20));
+            ok = n > 0;
+            filled += n > 0 ? n : 0;
+        }
+    }
+    ov_clear(&vf);
+    return ok;
 }
 
 size_t mem_read_func(void* ptr, size_t size, size_t nmemb, void* stream) {

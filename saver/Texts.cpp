@@ -191,7 +191,11 @@ void CDeviceObjects::OutChar(float x, float y, float w, float h, unsigned int dw
     EndGlyphs();
 }
 
-int CDeviceObjects::RenderTexts() {
+int CDeviceObjects::RenderTexts() { return RunTexts(true); }
+
+// The schedule moves on the same with bDraw false; only the drawing (and the pictures a drawn
+// group needs) is left out.
+int CDeviceObjects::RunTexts(bool bDraw) {
     const SAppConfig* pConfig = SAppConfig::GetInstance();
     const CScreensaver* pScene = CScreensaver::Instance();
     const bool bShowTexts = pConfig->m_bShowTexts != 0;
@@ -199,9 +203,11 @@ int CDeviceObjects::RenderTexts() {
     // Without a captions file there are no blocks: each caption step then passes at once.
     const int nSteps = 2 * (m_vTexts.empty() ? 1 : (int)m_vTexts.size());
 
-    glPushAttrib(GL_ENABLE_BIT);
     GLint vp[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, vp);
+    if (bDraw) {
+        glPushAttrib(GL_ENABLE_BIT);
+        glGetIntegerv(GL_VIEWPORT, vp);
+    }
     const float a = vp[3] == 0 ? 1.0f : (float)vp[2] / (float)vp[3];
 
     bool bAdvance = false;
@@ -217,17 +223,17 @@ int CDeviceObjects::RenderTexts() {
             const unsigned int dwColor = GreyARGB(m_fTextAlpha);
             bAdvance = CaptionStep(block, pScene->m_fElapsedTime, bShowTexts, &m_fTextChars, &m_fTextAlpha,
                                    [&](size_t i, int c) {
-                                       if (bShowTexts)
+                                       if (bShowTexts && bDraw)
                                            OutText2(0.02f, CaptionLineY(n, (int)i), 0.025f, 0.025f, dwColor,
                                                     block[i].c_str(), c);
                                    });
         }
     } else {
-        UpdateFolderPhotos();
+        if (bDraw) UpdateFolderPhotos();
         const int P = (int)m_vPhotoOrder.size();
         SPhotoSlot aSlots[3];
         const int nCount = PhotoGroupLayout(m_fPhotoTime, aSlots);
-        for (int i = 0; i < nCount && bShowPhotos && P > 0; ++i) {
+        for (int i = 0; i < nCount && bShowPhotos && P > 0 && bDraw; ++i) {
             const SPhotoSlot& s = aSlots[i];
             const int nOrder = m_vPhotoOrder[(size_t)((i + m_nPhotoIndex) % P)];
             const GLuint nPhoto = m_pPhotoFolder ? FolderPhoto(nOrder)
@@ -261,8 +267,10 @@ int CDeviceObjects::RenderTexts() {
         if (m_nTextStage >= nSteps) m_nTextStage = 0;
     }
     // The next group's pictures are made while a caption is typed.
-    if (m_nTextStage % 2 == 0) UpdateFolderPhotos();
-    glPopAttrib();
+    if (bDraw) {
+        if (m_nTextStage % 2 == 0) UpdateFolderPhotos();
+        glPopAttrib();
+    }
     return 1;
 }
 

@@ -499,8 +499,10 @@ unsigned int Upload(SImage image) {
 }  // namespace
 
 bool MiscDecodeImage(const unsigned char* bytes, int size, SMiscImage* image, long long maxPixels) {
+    // stb_image's header reader has the faults the walk guards against, so the walk comes first.
     int w = 0, h = 0, n = 0;
-    if (maxPixels > 0 && stbi_info_from_memory(bytes, size, &w, &h, &n) && (long long)w * h > maxPixels)
+    if (maxPixels > 0 && jpeg::Acceptable(bytes, (size_t)size) && bmp::Acceptable(bytes, (size_t)size) &&
+        stbi_info_from_memory(bytes, size, &w, &h, &n) && (long long)w * h > maxPixels)
         return false;
     return Decode(bytes, size, image);
 }

@@ -12,7 +12,9 @@ packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind
   xvfb xauth x11-apps x11-utils xdotool imagemagick x11-xserver-utils python3
   xserver-xorg-core xserver-xorg-video-dummy
+  debhelper dpkg-dev lintian debootstrap debian-archive-keyring desktop-file-utils
   libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
 )
 
 missing=()

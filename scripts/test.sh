@@ -28,6 +28,17 @@ stage() {  # stage NAME BUILD_DIR [cmake options...]
 
 stage plain build
 
+# The Debian package, once: built, checked by lintian, installed into a fresh Debian 12 root and
+# compared with the plain build's frames and pack.
+if command -v dpkg-buildpackage >/dev/null && command -v lintian >/dev/null && command -v debootstrap >/dev/null; then
+  start=$SECONDS
+  echo "== package: build, lintian, install into a fresh root"
+  tests/package/debian_package.sh build . || failed+=("package")
+  echo "== package: $((SECONDS - start)) s"
+else
+  echo "== package: skipped (dpkg-buildpackage, lintian or debootstrap missing)"
+fi
+
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 \

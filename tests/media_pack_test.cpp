@@ -80,7 +80,7 @@ const SImageSpec IMAGES[] = {
     {"Clouds.png", 2048, 1024, 2},    {"Glow.jpg", 1024, 1024, 3},    {"Atmosphere.tga", 16, 256, 4},
     {"Stars.jpg", 256, 256, 3},       {"Sun.png", 512, 512, 3},       {"FontText.jpg", 512, 512, 3},
     {"Font.jpg", 512, 512, 3},        {"Noise.png", 128, 128, 1},     {"Lines.png", 64, 128, 4},
-    {"Border.png", 512, 512, 4},      {"Moon.jpg", 1024, 512, 3},     {"splash.jpg", 1024, 538, 3},
+    {"Border.png", 512, 512, 4},      {"Moon.jpg", 1024, 512, 3},     {"splash.jpg", 1024, 512, 3},
     {"err.png", 1024, 448, 3},
     {"f1.jpg", 256, 256, 3}, {"f2.jpg", 256, 256, 3}, {"f3.jpg", 256, 256, 3}, {"f4.jpg", 256, 256, 3},
     {"f5.jpg", 256, 256, 3}, {"f6.jpg", 256, 256, 3}, {"f7.jpg", 256, 256, 3}, {"f8.jpg", 256, 256, 3},
@@ -209,12 +209,57 @@ TEST_F(MediaPack, ImagesPutTheirContentWhereThePassesSampleIt)
     for (int y = specular.h / 4; y < specular.h * 3 / 4; y += 7)
         for (int x = 0; x < specular.w; x += 7) {
             bool blue = day.At(x * 2, y * 2, 2) > day.At(x * 2, y * 2, 0) * 1.5f;
-            bool shiny = specular.At(x, y, 0) > 0.4f;
+            bool shiny = specular.At(x, y, 2) > 0.4f;  // blue: the mask is tinted cool
             sea += shiny;
             agree += blue == shiny;
         }
     EXPECT_GT(sea, 0);
     EXPECT_GT(agree, 0.95 * ((specular.h / 2 + 6) / 7) * ((specular.w + 6) / 7));
+}
+
+// The preview draws the middle 70% of the splash's width over its whole view, 296 x 184 by
+// default. Seen so, the planet is round: the top of its disc, found in each column by climbing
+// from the view's bottom edge, fits an upright ellipse whose width and height agree within 6%
+// (the lens's perspective and the glow of the air make it measure about 4% tall; a picture
+// made for another aspect, as the 4:3 crop shown at 1.61 was, is off by 20%).
+TEST_F(MediaPack, SplashShowsARoundPlanetAtThePreviewsAspect)
+{
+    SDecoded splash = Decode(Entry("splash.jpg"));
+    ASSERT_GT(splash.w, 0);
+    const int viewW = 296, viewH = 184;
+    auto lit = [&](int x, int y) {  // view pixel to the picture's, as the quad maps it
+        int px = (int)((0.15 + 0.7 * (x + 0.5) / viewW) * splash.w), py = (int)((y + 0.5) / viewH * splash.h);
+        return (splash.At(px, py, 0) + splash.At(px, py, 1) + splash.At(px, py, 2)) / 3 > 0.15f;
+    };
+    // Least squares for a X^2 + b Y^2 + c X + d Y = 1 over the points of the limb.
+    double m[4][5] = {};
+    int points = 0;
+    for (int x = 0; x < viewW; ++x) {
+        if (!lit(x, viewH - 1))
+            continue;
+        int top = viewH - 1;
+        for (int y = viewH - 1; y >= 0 && top - y < 6; --y)  // a dark sea is no edge
+            if (lit(x, y))
+                top = y;
+        const double row[4] = {(double)x * x, (double)top * top, (double)x, (double)top};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                m[i][j] += row[i] * row[j];
+            m[i][4] += row[i];
+        }
+        ++points;
+    }
+    ASSERT_GT(points, viewW / 3) << "the planet's disc stands on most of the view's bottom edge";
+    for (int i = 0; i < 4; ++i)  // Gauss-Jordan on the normal equations
+        for (int k = 0; k < 4; ++k)
+            if (k != i) {
+                const double f = m[k][i] / m[i][i];
+                for (int j = 0; j < 5; ++j)
+                    m[k][j] -= f * m[i][j];
+            }
+    const double a = m[0][4] / m[0][0], b = m[1][4] / m[1][1];
+    ASSERT_GT(a * b, 0) << "the limb is an arc of an ellipse";
+    EXPECT_NEAR(std::sqrt(b / a), 1.0, 0.06) << "width over height of the planet as the preview shows it";
 }
 
 TEST_F(MediaPack, ImagesLoadThroughTheTextureLoader)
@@ -373,6 +418,10 @@ TEST_F(MediaPack, TextsUseOnlyFontCharactersAndFitTheLowerLeft)
         if (lines == 0)
             firstLineIsBlock0 = !line.empty() && line[0] != '#';
         blocks += !line.empty() && line[0] == '#';
+        // The marker has no glyph and shows as a blank cell: text after it would sit a cell to
+        // the right of the block's other lines, so a block's title goes on the next line.
+        if (!line.empty() && line[0] == '#')
+            EXPECT_EQ(line, "#") << "a block's marker line holds only the marker";
         ++lines;
         EXPECT_LE(line.size(), 32u) << line;
         for (size_t i = (line[0] == '#') ? 1 : 0; i < line.size(); ++i)

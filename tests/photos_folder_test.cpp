@@ -245,3 +245,60 @@ TEST_F(PhotoFolderTest, TwentyPicturesOfMixedShapesShowUnsqueezed) {
     o.m_vTexts.clear();
     o.m_vPhotoOrder.clear();
 }
+
+// A camera held upright stores the picture on its side with an Exif orientation: the framed
+// picture stands as it was taken. The mark is the picture's top-left corner as seen.
+TEST_F(PhotoFolderTest, ExifOrientationTurnsThePictureUpright) {
+    // Seen: 300 wide, 400 high, a white block in its top-left corner.
+    SMiscImage seen;
+    seen.width = 300;
+    seen.height = 400;
+    seen.channels = 3;
+    seen.pixels.assign(300 * 400 * 3, 60);
+    for (int y = 40; y < 140; ++y)
+        for (int x = 0; x < 100; ++x)
+            for (int k = 0; k < 3; ++k) seen.pixels[((size_t)y * 300 + x) * 3 + k] = 255;
+    struct SCase {
+        int orientation;
+        bool bigEndian;
+    };
+    for (const SCase c : {SCase{1, false}, SCase{3, true}, SCase{6, false}, SCase{8, true}, SCase{5, false},
+                          SCase{2, false}, SCase{7, true}, SCase{4, false}}) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        // Stored as the camera would store it: the inverse turn of what the tag asks for.
+        SMiscImage stored = seen;
+        const int inverse[9] = {0, 1, 2, 3, 4, 5, 8, 7, 6};
+        stored = CPhotoFolder::Oriented(seen, inverse[c.orientation]);
+        if (c.orientation == 6) {
+            // Tag 6 is a camera turned clockwise: its sensor saw the scene turned the other way,
+            // so the block is at the stored picture's bottom left.
+            ASSERT_EQ(stored.width, 400);
+            EXPECT_EQ(stored.pixels[((size_t)250 * 400 + 50) * 3], 255);
+            EXPECT_EQ(stored.pixels[((size_t)50 * 400 + 50) * 3], 60);
+        }
+        ASSERT_TRUE(stbi_write_jpg((m_Dir / "s.jpg").c_str(), stored.width, stored.height, 3, stored.pixels.data(), 95));
+        std::ifstream in(m_Dir / "s.jpg", std::ios::binary);
+        std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // An APP1 segment with one IFD entry: orientation (0x0112), SHORT, 1.
+        const bool be = c.bigEndian;
+        auto u16 = [be](unsigned v) { return be ? std::string{(char)(v >> 8), (char)v} : std::string{(char)v, (char)(v >> 8)}; };
+        auto u32 = [&](unsigned v) { return be ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16); };
+        const std::string tiff = std::string(be ? "MM" : "II") + u16(42) + u32(8) + u16(1) + u16(0x0112) + u16(3) +
+                                 u32(1) + u16((unsigned)c.orientation) + u16(0) + u32(0);
+        const std::string exif = std::string("Exif\0\0", 6) + tiff;
+        const std::string app1 = std::string("\xFF\xE1", 2) + (char)((exif.size() + 2) >> 8) + (char)(exif.size() + 2) + exif;
+        jpeg.insert(2, app1);
+        std::ofstream(m_Dir / "s.jpg", std::ios::binary) << jpeg;
+        EXPECT_EQ(CPhotoFolder::JpegOrientation((const unsigned char*)jpeg.data(), jpeg.size()), c.orientation);
+
+        SMiscImage framed;
+        ASSERT_TRUE(CPhotoFolder::Load((m_Dir / "s.jpg").string(), &framed));
+        // Portrait: the window is the full width; the block is in its left quarter, near the top.
+        const int S = CPhotoFolder::SIDE;
+        const SBox b = BrightBox(framed.pixels, S, 3, 0, 0, S, S);
+        ASSERT_GT(b.x1, 0);
+        EXPECT_LT(b.x0, S / 20);
+        EXPECT_NEAR(b.x1, S / 3, S / 20);
+        EXPECT_LT(b.y1, S / 2);
+    }
+}

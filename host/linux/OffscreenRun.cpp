@@ -2,12 +2,20 @@
 // made main display first, started, then ticked on the simulated clock and read back.
 #include "host/linux/OffscreenRun.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 
 #include "host/ScreenSaverView.h"
+#include "host/offscreen/ContactSheet.h"
+#include "host/offscreen/PngWriter.h"
+#include "host/offscreen/VideoEncoder.h"
+#include "saver/PackReader.h"
+#include "saver/Sound.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/GL.h"
 #include "saver/Misc.h"
@@ -31,9 +39,10 @@ std::string OffscreenFramePath(const SCaptureOptions& options, int frame, int di
 
 int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDisplay>& layoutIn,
                  std::string* pError) {
+    const bool bClip = !options.sVideo.empty();
     std::error_code ec;
-    std::filesystem::create_directories(options.sOutput, ec);
-    if (!std::filesystem::is_directory(options.sOutput)) {
+    if (!bClip) std::filesystem::create_directories(options.sOutput, ec);
+    if (!bClip && !std::filesystem::is_directory(options.sOutput)) {
         *pError = "cannot create the output directory " + options.sOutput;
         return 1;
     }
@@ -68,35 +77,86 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
     // The frames are written all the same: they show the failure screen, which says why.
     bool bFailed = false;
     for (auto& v : views) bFailed = bFailed || !v->failureLine().empty();
-    if (CaptureNeedsPriming(options.dTime)) {
-        CaptureStartSceneClock(CapturePrimingTime(options.dTime));
-        CaptureClockStep();
-        for (auto& v : views) v->animateOneFrame();
-    } else {
-        CaptureStartSceneClock(options.dTime);
-    }
-
+    // The frames before the first picture, and between pictures, are run without drawing.
+    double dOffset = 0.0;
+    const long long nBefore = CaptureFramesBefore(options.dTime, &dOffset);
+    const long long nStride = CaptureStride(options.dEvery);
+    CaptureStartSceneClock(dOffset);
+    auto advance = [&](long long n) {
+        for (long long f = 0; f < n; ++f) {
+            CaptureClockStep();
+            for (auto& v : views) v->advanceOneFrame();
+        }
+    };
     int status = 0;
+    // A clip is of the main display, with the music from the frame's scene time on.
+    CVideoEncoder clip;
+    if (bClip) {
+        SClipMusic music;
+        music.fGain = options.fClipVolume;
+        music.dStart = options.dTime;
+        std::unique_ptr<IData> pOgg = options.bClipMusic ? CPackReader::LoadData("music.ogg") : nullptr;
+        if (pOgg && !sndDecodeOgg(pOgg->GetData(), pOgg->GetSize(), &music.vSamples, &music.nChannels, &music.nRate))
+            music.vSamples.clear();
+        if (options.bClipMusic && music.vSamples.empty())
+            fprintf(stderr, "halcyra: the pack has no music the clip could carry; it is silent\n");
+        if (!clip.Open(options.sVideo, layout.front().width, layout.front().height, std::move(music), pError))
+            status = 1;
+    }
+    advance(nBefore);
+
     double drawSeconds = 0.0;
+    const double start = WallNow();
+    const bool bProgress = options.nFrames > 1 && isatty(STDERR_FILENO);
+    std::vector<unsigned char> pixels;
+    CContactSheet sheet;
     for (int i = 0; i < options.nFrames && status == 0; ++i) {
+        if (i > 0) advance(nStride - 1);
         CaptureClockStep();
         for (size_t k = 0; k < views.size() && status == 0; ++k) {
             const double t0 = WallNow();
             views[k]->animateOneFrame();
             glFinish();
             drawSeconds += WallNow() - t0;
-            const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
-            if (!CaptureSavePng(&contexts[k]->Context(), path)) {
-                *pError = "cannot write " + path;
+            COffscreenContext& context = contexts[k]->Context();
+            if (!CaptureOpaquePixels(&context, &pixels)) {
+                *pError = "cannot read the picture back";
                 status = 1;
+                break;
             }
+            if (bClip) {
+                if (k == 0 && !clip.AddFrame(pixels.data(), pError)) status = 1;
+            } else {
+                const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
+                if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), pixels.data())) {
+                    *pError = "cannot write " + path;
+                    status = 1;
+                }
+            }
+            if (k == 0 && !options.sContactSheet.empty())
+                sheet.Add(pixels.data(), context.Width(), context.Height(), g_Timer.m_dTime);
         }
+        if (bProgress) {
+            const double spent = WallNow() - start;
+            fprintf(stderr, "\rhalcyra: frame %d of %d (%.0f%%), scene time %.2f s, %.1f frames a second   ", i + 1,
+                    options.nFrames, 100.0 * (i + 1) / options.nFrames, g_Timer.m_dTime, (i + 1) / std::max(spent, 1e-3));
+            if (i + 1 == options.nFrames) fputc('\n', stderr);
+        }
+    }
+    if (bClip && status == 0 && !clip.Close(pError)) status = 1;
+    if (status == 0 && !options.sContactSheet.empty() && !sheet.Write(options.sContactSheet)) {
+        *pError = "cannot write " + options.sContactSheet;
+        status = 1;
     }
     for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->stopAnimation();
     views.clear();
     CaptureClockRemove();
     MiscSetSeedOverride(false, 0);
-    if (status == 0)
+    if (status == 0 && bClip)
+        fprintf(stderr, "halcyra: %s: %d frames (%.2f s from %.2f s), %s, %.1f ms of drawing per frame\n",
+                options.sVideo.c_str(), options.nFrames, options.nFrames / 30.0, options.dTime,
+                clip.Description().c_str(), 1000.0 * drawSeconds / options.nFrames);
+    else if (status == 0)
         fprintf(stderr, "halcyra: %d frames of %zu display(s) in %s, %.1f ms of drawing per frame\n",
                 options.nFrames, layout.size(), options.sOutput.c_str(),
                 1000.0 * drawSeconds / options.nFrames);

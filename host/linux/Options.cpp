@@ -55,6 +55,12 @@ const char* Usage() {
            "  --preview [WxH]      the small preview: splash only, no music (default 296x184)\n"
            "  --offscreen          draw without a window into PNG files, on a simulated clock:\n"
            "      --frames N --size WxH --time T --seed S --output DIR\n"
+           "      --every S            one picture every S scene seconds (the frames between are run,\n"
+           "                       not drawn); a picture at T is what the saver shows T s after it starts\n"
+           "      --contact-sheet FILE  every picture shrunk into one PNG, with its time\n"
+           "      --video FILE    a clip instead of PNGs: FILE.webm (VP9, Opus) or FILE.mp4 (H.264,\n"
+           "                       AAC), with the music the saver plays at those moments (as the\n"
+           "                       settings and -volume/-no-sound say); e.g. --time 0 --frames 600\n"
            "      --layout WxH+X+Y[,WxH+X+Y...]  several displays (desktop coordinates, the first is\n"
            "                       the main one), one PNG per display and frame; the stored settings\n"
            "                       and the options below apply, the music never plays\n"
@@ -143,7 +149,8 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
             }
         } else if (opt == "offscreen") {
             if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
-        } else if (opt == "frames" || opt == "size" || opt == "time" || opt == "seed" || opt == "output") {
+        } else if (opt == "frames" || opt == "size" || opt == "time" || opt == "seed" || opt == "output" ||
+                   opt == "every" || opt == "contact-sheet" || opt == "video") {
             if (!value(&v)) return false;
             capture.push_back(argv[i - 1]);
             capture.push_back(v);
@@ -217,6 +224,7 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
         line.nWidth = 296;
         line.nHeight = 184;
     }
+    line.bCaptureGiven = capture.size() > 1 || !line.layout.empty();
     if (!ParseCaptureOptions((int)capture.size(), capture.data(), 1, &line.capture, pError)) return false;
     return true;
 }

@@ -22,6 +22,7 @@ struct SHostCommandLine {
     std::string sPack;                 // --pack; empty: beside the program, then the data folder
     SRunOverrides overrides;
     SCaptureOptions capture;
+    bool bCaptureGiven = false;  // any of the offscreen options was given
     std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
 };
 

@@ -49,6 +49,7 @@ std::string FindMediaPack(const std::string& given) {
 int main(int argc, char** argv) {
     const double start = SdlHostNow();
     SHostCommandLine line;
+    bool bTour = false;  // no display and no offscreen options: the first minute, to look at
     std::string error;
     if (!ParseCommandLine(argc, argv, &line, &error)) {
         fprintf(stderr, "halcyra: %s\n", error.c_str());
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         const char* x11 = getenv("DISPLAY");
         const char* wl = getenv("WAYLAND_DISPLAY");
         line.eMode = (x11 && *x11) || (wl && *wl) ? SHostCommandLine::FULL_SCREEN : SHostCommandLine::OFFSCREEN;
+        bTour = line.eMode == SHostCommandLine::OFFSCREEN && !line.bCaptureGiven;
         break;
     }
     default:
@@ -78,10 +80,33 @@ int main(int argc, char** argv) {
 
     SRunOverrides overrides = line.overrides;
     if (line.eMode == SHostCommandLine::OFFSCREEN) {
+        // A clip carries the music the saver would play; the views themselves play none.
+        HalcyraScreenSaverView::SetRunOverrides(overrides);
+        const SAppConfig run = HalcyraScreenSaverView::RunSettings();
+        line.capture.bClipMusic = run.m_bEnableSounds != 0;
+        line.capture.fClipVolume = (float)SAppConfig::Percent(run.m_nSoundVolume) / 100.0f;
         overrides.bEnableSounds = 0;  // frames on a simulated clock have no use for the music
         HalcyraScreenSaverView::SetRunOverrides(overrides);
+        if (bTour) {
+            // Past the opening fade, a picture every 5 s of the first minute and a sheet of them.
+            line.capture.sOutput = "halcyra-frames";
+            line.capture.dTime = 5.0;
+            line.capture.dEvery = 5.0;
+            line.capture.nFrames = 12;
+            line.capture.sContactSheet = "halcyra-frames/contact-sheet.png";
+        }
         const int status = RunOffscreen(line.capture, line.layout, &error);
         if (status != 0 && !error.empty()) fprintf(stderr, "halcyra: %s\n", error.c_str());
+        if (bTour && status != 1) {
+            char cwd[PATH_MAX];
+            const std::string dir = std::string(getcwd(cwd, sizeof(cwd)) ? cwd : ".") + "/halcyra-frames";
+            printf("No display here, so Halcyra drew the first minute offscreen: a picture every 5 s\n"
+                   "in %s/frame_0000.png ... frame_0011.png (5 s to 60 s)\n"
+                   "and all of them on one sheet in %s/contact-sheet.png.\n"
+                   "Any other moment: halcyra --offscreen --time T [--frames N] [--every S] --output DIR\n"
+                   "A clip with its music: halcyra --offscreen --time 0 --frames 600 --video clip.webm\n",
+                   dir.c_str(), dir.c_str());
+        }
         CPackReader::Done();
         return status;
     }

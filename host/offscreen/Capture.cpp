@@ -43,8 +43,10 @@ bool ParseSize(const char* s, int* pW, int* pH) {
 
 const char* CaptureUsage() {
     return "options: --size WxH (default 1280x720)  --time T (scene seconds of the first frame, default 0)\n"
-           "         --frames N (default 1)  --seed S (default 1)  --output DIR (default .)\n"
-           "         --pack PATH (the media pack)\n";
+           "         --frames N (default 1)  --every S (scene seconds between frames, default: every 1/30 s)\n"
+           "         --seed S (default 1)  --output DIR (default .)\n"
+           "         --pack PATH (the media pack)  --contact-sheet FILE (every picture in one PNG)\n"
+           "         --video FILE.webm|FILE.mp4 (a clip with the music instead of PNGs)\n";
 }
 
 bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureOptions* pOptions,
@@ -71,6 +73,14 @@ bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureO
                 return false;
             }
             pOptions->dTime = t;
+        } else if (opt == "--every") {
+            char* end = nullptr;
+            const double t = strtod(value, &end);
+            if (end == value || *end || !std::isfinite(t) || t < 0.0 || t > 1e6) {
+                *pError = std::string("bad --every '") + value + "', expected seconds from 0";
+                return false;
+            }
+            pOptions->dEvery = t;
         } else if (opt == "--frames") {
             if (!ParseInt(value, 1, 1000000, &n)) {
                 *pError = std::string("bad --frames '") + value + "', expected a count from 1";
@@ -91,6 +101,14 @@ bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureO
             pOptions->sOutput = value;
         } else if (opt == "--pack") {
             pOptions->sPack = value;
+        } else if (opt == "--contact-sheet") {
+            pOptions->sContactSheet = value;
+        } else if (opt == "--video") {
+            if (!*value) {
+                *pError = "empty --video";
+                return false;
+            }
+            pOptions->sVideo = value;
         } else {
             *pError = "unknown option " + opt;
             return false;
@@ -115,15 +133,31 @@ void CaptureStartSceneClock(double dTime) {
     g_Timer.m_dLastTime = GetTime();
 }
 
-double CapturePrimingTime(double dTime) { return dTime - FRAME_STEP; }
+long long CaptureFramesBefore(double dTime, double* pOffset) {
+    const double frames = dTime * 30.0;
+    long long n = (long long)std::floor(frames + 1e-6);
+    if (n < 0) n = 0;
+    // Within a millionth of a frame counts as on the grid, so 0.7 s is 21 frames exactly.
+    const double rest = frames - (double)n;
+    *pOffset = rest > 1e-6 ? rest / 30.0 : 0.0;
+    return n;
+}
 
-bool CaptureNeedsPriming(double dTime) { return dTime >= FRAME_STEP; }
+long long CaptureStride(double dEvery) {
+    const long long n = (long long)std::llround(dEvery * 30.0);
+    return n < 1 ? 1 : n;
+}
+
+bool CaptureOpaquePixels(COffscreenContext* pContext, std::vector<unsigned char>* pPixels) {
+    if (!pContext->ReadPixels(pPixels)) return false;
+    for (size_t i = 3; i < pPixels->size(); i += 4) (*pPixels)[i] = 255;
+    return true;
+}
 
 bool CaptureSavePng(COffscreenContext* pContext, const std::string& path) {
     std::vector<unsigned char> pixels;
-    if (!pContext->ReadPixels(&pixels)) return false;
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    return WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pixels.data());
+    return CaptureOpaquePixels(pContext, &pixels) &&
+           WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pixels.data());
 }
 
 std::string CaptureFramePath(const SCaptureOptions& options, int nFrame) {

@@ -85,7 +85,10 @@ Bytes PhotoMoonOverPlanet()
     SCamera cam(Vec3(0, 0, -1.6f), Vec3(0, -0.05f, 0), 40);
     Vec3 sun(1.0f, 0.35f, -0.45f);
     RenderPlanet(f, cam, {Vec3(-0.9f, -3.5f, 7.0f), 3.0f, Tilted(15), 3.0f}, sun, 0.9f);
-    RenderMoon(f, cam, {Vec3(0.08f, 0.08f, 0.0f), 0.3f, Tilted(0), 2.4f}, sun, 1.1f);
+    // The moon's night side is lit by the planet: a dim, bluish, clearly round body.
+    const Vec3 moonAt(0.08f, 0.08f, 0.0f), planetAt(-0.9f, -3.5f, 7.0f);
+    const Vec3 fillDir = Normalize(planetAt - moonAt) * 0.5f + Normalize(cam.eye - moonAt);
+    RenderMoon(f, cam, {moonAt, 0.3f, Tilted(0), 2.4f}, sun, 1.1f, 2, fillDir, Vec3(0.0035f, 0.005f, 0.007f));
     return EncodeJpg(Finish(f), 90);
 }
 
@@ -112,14 +115,25 @@ Bytes PhotoEmissionNebula()
         float gas = SmoothStep(-0.2f, 0.7f, Fbm(q * 1.6f, 6, 2.0f, 0.5f)) * shape;
         float core = SmoothStep(0.55f, 0.0f, r) * SmoothStep(-0.3f, 0.6f, Fbm(q * 2.2f + Vec3(4, 4, 4), 5));
         float dust = SmoothStep(0.55f, 0.85f, Ridged(q * 1.4f + Vec3(2, 9, 5), 4)) * SmoothStep(1.0f, 0.3f, r);
+        // Thin dark lanes winding through the glow, and fine bright filaments along ionised
+        // fronts: ridged noise raised to high powers gives sharp, branching threads.
+        float lanes = std::pow(Ridged(q * 1.8f + Vec3(5, 2, 7), 5), 6.0f) * SmoothStep(1.0f, 0.4f, r);
         float rim = std::pow(Ridged(q * 2.8f + Vec3(8, 1, 1), 4), 5.0f) * shape;
+        float threads = std::pow(Ridged(q * 4.5f + Vec3(1, 6, 3), 4), 18.0f) * shape;
         Vec3 ha(1.0f, 0.22f, 0.32f), oiii(0.3f, 0.85f, 0.95f), glow(1.0f, 0.75f, 0.8f);
         // Bright ridges where the gas is densest, a teal heart, and dust as black lanes.
-        Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f);
-        c = c * (1 - 0.95f * dust);
+        Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f) +
+                 Mix(ha, glow, 0.35f) * (threads * gas * 2.2f);
+        c = c * (1 - 0.95f * dust) * (1 - 0.9f * lanes);
         return c;
     });
     AddStars(f, 606, 1000, 0.25f, 0.6f);
+    // The young stars that light it, a loose knot in the teal heart.
+    CRng rng(6060);
+    for (int i = 0; i < 14; ++i) {
+        float x = SIZE * (0.5f + 0.09f * rng.Gauss()), y = SIZE * (0.5f + 0.07f * rng.Gauss());
+        AddStar(f, x, y, Vec3(0.78f, 0.86f, 1.0f), 0.6f + 3.0f * rng.Unit() * rng.Unit(), 0.6f);
+    }
     return EncodeJpg(Finish(f, 1.6f), 90);
 }
 
@@ -190,7 +204,9 @@ Bytes PhotoGlobularCluster()
     return EncodeJpg(Finish(f, 0.9f), 90);
 }
 
-// A spiral galaxy seen from above: yellow core, blue arms beaded with pink star-forming knots.
+// A spiral galaxy seen from above: a small yellow core in an older disc, and two open arms of
+// blue star clouds, broken into patches, lined with dark dust on their inner edges and beaded
+// with small pink knots of star formation, fading out into the disc's faint outskirts.
 Bytes SpiralGalaxy(float tiltDegrees, float turnDegrees, uint64_t seed, float dustStrength)
 {
     SFrame f(SIZE, SIZE);
@@ -200,20 +216,23 @@ Bytes SpiralGalaxy(float tiltDegrees, float turnDegrees, uint64_t seed, float du
         float r = std::sqrt(ru * ru + rv * rv) / 0.9f;
         float th = std::atan2(rv, ru);
         Vec3 p(ru * 3, rv * 3, (float)seed * 0.37f);
-        float arms = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 1.2f * Fbm(p, 4));
-        arms = std::pow(arms, 2.5f);
-        float disc = std::exp(-r / 0.28f);
-        float bulge = std::exp(-std::pow(r / 0.09f, 0.8f)) * 2.0f;
-        float clumps = std::pow(Saturate(0.5f + 0.7f * Fbm(p * 3.0f, 5)), 4.0f);
-        float dust = SmoothStep(0.2f, 0.8f, arms * (0.6f + 0.4f * Fbm(p * 4, 4)) * 1.4f) * dustStrength;
-        float shifted = 0.5f + 0.5f * std::cos(2 * (th - std::log(r + 0.05f) / 0.32f) + 0.5f);
-        Vec3 c = Vec3(1.0f, 0.85f, 0.62f) * bulge + Vec3(0.6f, 0.72f, 1.0f) * (disc * (0.25f + 1.6f * arms)) +
-                 Vec3(1.0f, 0.35f, 0.55f) * (disc * arms * clumps * 2.5f);
-        c = c * (1 - 0.6f * dust * (1 - shifted) * SmoothStep(0.05f, 0.3f, r));
-        // The thin disc of an inclined galaxy hides its far side behind a dust lane.
-        return c;
+        // Logarithmic arms, opened up near the core so they do not wind into a swirl there.
+        float warp = 1.6f * Fbm(p * 0.8f, 4) + 0.5f * Fbm(p * 3.0f, 3);
+        float phase = 2 * (th - std::log(r + 0.1f) / 0.5f) + warp;
+        float arms = std::pow(0.5f + 0.5f * std::cos(phase), 4.0f) * SmoothStep(0.02f, 0.14f, r);
+        float patches = 0.35f + 0.65f * SmoothStep(-0.15f, 0.45f, Fbm(p * 5.0f + Vec3(3, 1, 2), 4));
+        float disc = std::exp(-r / 0.3f) * SmoothStep(1.05f, 0.6f, r);
+        float bulge = std::exp(-std::pow(r / 0.05f, 0.75f)) * 1.8f + std::exp(-r / 0.11f) * 0.35f;
+        // Star-forming knots: rare peaks of fine noise, only inside the arms.
+        float knots = std::pow(Saturate(0.5f + 0.8f * Fbm(p * 11.0f + Vec3(9, 4, 4), 3)), 7.0f) * arms;
+        // Dust on the arms' inner edges, threaded rather than smooth.
+        float lane = std::pow(0.5f + 0.5f * std::cos(phase - 0.75f), 6.0f) *
+                     SmoothStep(-0.1f, 0.5f, Fbm(p * 6.0f + Vec3(2, 8, 1), 4)) * SmoothStep(0.05f, 0.2f, r);
+        Vec3 c = Vec3(1.0f, 0.86f, 0.66f) * bulge + Vec3(1.0f, 0.9f, 0.78f) * (disc * 0.12f) +
+                 Vec3(0.68f, 0.78f, 1.0f) * (disc * (arms * patches * 2.0f + std::sqrt(arms) * 0.35f)) + Vec3(1.0f, 0.45f, 0.62f) * (disc * knots * 6.0f);
+        return c * (1 - 0.7f * dustStrength * lane);
     });
-    AddStars(f, seed, 900, 0.25f, 0.5f);
+    AddStars(f, seed, 700, 0.22f, 0.5f);
     return EncodeJpg(Finish(f), 90);
 }
 

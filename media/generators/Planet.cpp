@@ -94,7 +94,8 @@ Vec3 LandColour(float h, float T, float M, const Vec3& p)
 
 Vec3 OceanColour(float depth, float T)
 {
-    const Vec3 deep = Rgb(8, 24, 58), open = Rgb(14, 44, 92), shelf = Rgb(30, 92, 124), shallow = Rgb(58, 136, 146);
+    // Deep water is nearly black, as it is from orbit, so the sun's glint stands out on it.
+    const Vec3 deep = Rgb(3, 11, 32), open = Rgb(6, 22, 56), shelf = Rgb(16, 54, 90), shallow = Rgb(34, 92, 112);
     Vec3 c = Mix(shallow, shelf, SmoothStep(0.0f, 0.04f, depth));
     c = Mix(c, open, SmoothStep(0.04f, 0.16f, depth));
     c = Mix(c, deep, SmoothStep(0.2f, 0.6f, depth));
@@ -246,12 +247,26 @@ SPlanetMaps Build()
                 }
             }
         };
+        // A town is a bright centre, a scatter of small districts and a few arterial roads
+        // running out of it, each a chain of texel-sized lights: close up it has streets and
+        // clusters rather than one soft blob.
         for (const SCity& c : cities) {
-            splat(c.p, 0.6f + 2.2f * c.size, c.bright * (0.5f + 1.5f * c.size));
-            int suburbs = (int)(c.size * 40);
-            for (int k = 0; k < suburbs; ++k) {
-                Vec3 q = Normalize(c.p + Vec3(rng.Gauss(), rng.Gauss(), rng.Gauss()) * (0.004f + 0.01f * c.size));
-                splat(q, 0.6f, 0.25f + 0.3f * rng.Unit());
+            const float spread = 0.0025f + 0.009f * c.size;
+            splat(c.p, 0.5f + 0.6f * c.size, c.bright * (0.4f + 0.8f * c.size));
+            const int districts = 2 + (int)(c.size * 90);
+            for (int k = 0; k < districts; ++k) {
+                Vec3 q = Normalize(c.p + Vec3(rng.Gauss(), rng.Gauss(), rng.Gauss()) * spread);
+                splat(q, 0.45f, (0.12f + 0.25f * rng.Unit()) * c.bright);
+            }
+            const int arteries = c.size > 0.05f ? 2 + (int)(rng.Unit() * 4) : 0;
+            for (int k = 0; k < arteries; ++k) {
+                Vec3 dir = Normalize(Cross(c.p, Vec3(rng.Gauss(), rng.Gauss(), rng.Gauss())));
+                const float reach = spread * (1.5f + 2.0f * rng.Unit());
+                const int steps = (int)(reach / 0.0011f) + 1;
+                for (int j = 1; j <= steps; ++j) {
+                    float f = (float)j / steps;
+                    splat(Normalize(c.p + dir * (reach * f)), 0.42f, 0.16f * (1.0f - 0.7f * f) * c.bright);
+                }
             }
         }
         // Roads: faint chains of lights between neighbouring towns.
@@ -268,11 +283,11 @@ SPlanetMaps Build()
             }
             if (!best)
                 continue;
-            int steps = (int)(bestD / 0.0012f);
+            int steps = (int)(bestD / 0.0011f);
             for (int k = 1; k < steps; ++k)
-                splat(Normalize(Mix(c0.p, best->p, (float)k / steps)), 0.5f, 0.07f);
+                splat(Normalize(Mix(c0.p, best->p, (float)k / steps)), 0.42f, 0.09f);
         }
-        const Vec3 warm = Rgb(255, 206, 130), hot = Rgb(255, 240, 210);
+        const Vec3 warm = Rgb(250, 186, 110), hot = Rgb(255, 236, 200);
         for (size_t i = 0; i < lights.px.size(); ++i) {
             float v = lights.px[i];
             if (v <= 0)
@@ -294,8 +309,13 @@ SPlanetMaps Build()
                     h += world.height[k] * 0.25f;
                     T += world.temperature[k] * 0.25f;
                 }
-            float water = SmoothStep(0.004f, -0.004f, h) * SmoothStep(0.06f, 0.14f, T);
-            maps.specular.px[(size_t)y * maps.specular.w + x] = 0.05f + water * (0.68f + 0.1f * SmoothStep(0.0f, 0.1f, -h));
+            // Land, ice and the shore give no glint at all; open water shines fully, a little
+            // less where patches of wind roughen it, so the glint has the texture of a sea.
+            float water = SmoothStep(0.0f, -0.01f, h) * SmoothStep(0.08f, 0.16f, T);
+            float s = (float)(x + 0.5f) / maps.specular.w, t = (float)(y + 0.5f) / maps.specular.h;
+            float calm = SmoothStep(0.35f, 0.7f, 0.5f + 0.5f * Fbm(SphereDir(s, t) * 11.0f + Vec3(2.7f, 9.1f, 4.4f), 5));
+            maps.specular.px[(size_t)y * maps.specular.w + x] =
+                water * (0.8f + 0.2f * SmoothStep(0.0f, 0.06f, -h)) * (0.55f + 0.45f * calm);
         }
     return maps;
 }
@@ -325,7 +345,20 @@ Bytes MakeCloudsPng()
 
 CRegister regDay("Halcyra.jpg", [] { return EncodeJpg(GetPlanetMaps().day, 90); }, 10);
 CRegister regNight("Venus2n.jpg", [] { return EncodeJpg(GetPlanetMaps().night, 88); }, 10);
-CRegister regSpec("VenusSpec.jpg", [] { return EncodeJpg(GetPlanetMaps().specular, 85); }, 10);
+// The glint pass tints the mask warm; a cool mask makes the sun's reflection silver-white.
+Bytes MakeSpecularJpg()
+{
+    const Image& mask = GetPlanetMaps().specular;
+    Image rgb(mask.w, mask.h, 3);
+    for (size_t i = 0; i < mask.px.size(); ++i) {
+        rgb.px[i * 3] = mask.px[i] * 0.8f;
+        rgb.px[i * 3 + 1] = mask.px[i] * 0.92f;
+        rgb.px[i * 3 + 2] = mask.px[i];
+    }
+    return EncodeJpg(rgb, 88);
+}
+
+CRegister regSpec("VenusSpec.jpg", MakeSpecularJpg, 10);
 CRegister regClouds("Clouds.png", MakeCloudsPng, 10);
 
 }  // namespace

@@ -52,7 +52,7 @@ template <typename Shade>
 void RenderPixels(SFrame& f, int ss, Shade shade)
 {
     const int W = f.img.w, H = f.img.h;
-    float aspect = (float)W / H;
+    const float aspect = f.aspect > 0 ? f.aspect : (float)W / H;
     ParallelFor(H, [&](int y) {
         for (int x = 0; x < W; ++x) {
             Vec3 acc;
@@ -211,10 +211,11 @@ void RenderPlanet(SFrame& f, const SCamera& cam, const SBody& body, const Vec3& 
     });
 }
 
-void RenderMoon(SFrame& f, const SCamera& cam, const SBody& body, const Vec3& sunDir, float exposure, int ss)
+void RenderMoon(SFrame& f, const SCamera& cam, const SBody& body, const Vec3& sunDir, float exposure, int ss,
+                const Vec3& fillDir, const Vec3& fill)
 {
     const SMoonMaps& maps = GetMoonMaps();
-    const Vec3 L = Normalize(sunDir);
+    const Vec3 L = Normalize(sunDir), F = Normalize(fillDir);
     RenderPixels(f, ss, [&](float u, float v, float aspect, Vec3& out, float& alpha) {
         Vec3 d = cam.Ray(u, v, aspect);
         float t0, t1;
@@ -235,7 +236,9 @@ void RenderMoon(SFrame& f, const SCamera& cam, const SBody& body, const Vec3& su
         Vec3 bumped = Normalize(n - east * ((hs - h0) * 45.0f / cosLat) + north * ((ht - h0) * 45.0f));
         float ndl = std::max(0.0f, Dot(bumped, L)) * SmoothStep(-0.02f, 0.05f, Dot(n, L));
         Vec3 albedo = ToLinear(Sample3(maps.albedo, s, t));
-        out = albedo * (ndl * 1.25f) * exposure;
+        // Planetshine: a broad source, so it wraps well past the terminator of a point light.
+        float shine = Saturate(0.6f * Dot(bumped, F) + 0.4f);
+        out = (albedo * (ndl * 1.25f) + albedo * fill * (shine * shine)) * exposure;
         alpha = 1;
     });
 }

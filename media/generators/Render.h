@@ -25,6 +25,8 @@ struct SBody {
 // Linear HDR image the renderers add into.
 struct SFrame {
     Image img;  // RGB
+    // The width over the height the frame is shown at; 0 when its pixels are shown square.
+    float aspect = 0;
     SFrame(int w, int h) : img(w, h, 3) {}
 };
 
@@ -36,9 +38,10 @@ void AddStar(SFrame& f, float x, float y, const Vec3& colour, float brightness, 
 // Renders Halcyra (ground, clouds, lights, glint, atmosphere) over the frame.
 void RenderPlanet(SFrame& f, const SCamera& cam, const SBody& body, const Vec3& sunDir, float exposure,
                   int supersample = 2);
-// Renders the moon with its relief lit by the sun, optionally with the planet behind it.
+// Renders the moon with its relief lit by the sun and, where fill is not black, by the
+// planet's light from fillDir on the side the sun leaves dark.
 void RenderMoon(SFrame& f, const SCamera& cam, const SBody& body, const Vec3& sunDir, float exposure,
-                int supersample = 2);
+                int supersample = 2, const Vec3& fillDir = Vec3(0, 0, -1), const Vec3& fill = Vec3());
 
 // Tone maps and gamma-encodes a linear frame into a displayable image.
 Image Finish(const SFrame& f, float exposure = 1.0f);

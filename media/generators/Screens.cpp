@@ -1,5 +1,5 @@
-// Screens.cpp - the preview splash (shown cropped to the middle 70% of its width, which is a
-// 4:3 picture here) and the error screen (shown in the middle 60% x 40% of the view).
+// Screens.cpp - the preview splash (shown cropped to the middle 70% of its width over the
+// whole view) and the error screen (shown in the middle 60% x 40% of the view).
 #include "Planet.h"
 #include "Render.h"
 #include "Text.h"
@@ -14,24 +14,40 @@ void CentreText(Image& img, const CFont& font, float cx, float baseline, const s
     font.Draw(img, cx - font.Measure(s, tracking) * 0.5f + tracking * 0.5f, baseline, s, colour, tracking, opacity);
 }
 
+// The preview draws the middle 70% of the splash's width over the whole view, 296 x 184 by
+// default. The picture is a power of two (no resampling at upload) whose pixels are shown
+// 2.42 wide by 2.78 tall, so it is laid out in the view's own units and drawn anamorphically:
+// the planet comes out round and the words upright at the view's aspect.
+const int kSplashW = 1024, kSplashH = 512;
+const float kViewW = 296, kViewH = 184, kCrop = 0.7f;
+const float kPxX = kCrop * kSplashW / kViewW, kPxY = kSplashH / kViewH;  // picture pixels per view pixel
+
+float SplashX(float viewX)
+{
+    return (1 - kCrop) * 0.5f * kSplashW + viewX * kPxX;
+}
+
 Bytes MakeSplash()
 {
-    const int W = 1024, H = 538;
-    SFrame f(W, H);
-    AddStars(f, 4242, 900, 0.3f, 0.5f);
-    // Halcyra low in the frame, lit from the upper left, with its moon beside it.
-    SCamera cam(Vec3(0, 0.35f, -4.6f), Vec3(0, 0.55f, 0), 40);
-    RenderPlanet(f, cam, {Vec3(0.35f, -0.55f, 0), 1.2f, Normalize(Vec3(0.2f, 1, 0.1f)), 3.3f},
-                 Vec3(-0.9f, 0.6f, -0.5f), 0.85f);
-    RenderMoon(f, cam, {Vec3(-1.35f, 0.75f, 0.8f), 0.16f, Vec3(0, 1, 0), 1.0f}, Vec3(-0.9f, 0.6f, -0.5f), 1.0f);
+    SFrame f(kSplashW, kSplashH);
+    f.aspect = (kSplashW / kPxX) / kViewH;
+    AddStars(f, 4242, 700, 0.3f, 0.5f);
+    // Halcyra low in the frame, lit from above and a little to the left, its moon to one side.
+    // A long lens from far off: a sphere this far below the axis of a wide one looks egg-shaped.
+    SCamera cam(Vec3(0, 0.35f, -9.0f), Vec3(0, 0.55f, 0), 20.5f);
+    const Vec3 sun(-0.05f, 0.3f, -0.95f);
+    RenderPlanet(f, cam, {Vec3(0.1f, -1.05f, 0), 1.45f, Normalize(Vec3(0.2f, 1, 0.1f)), 3.3f}, sun, 0.85f);
+    RenderMoon(f, cam, {Vec3(-1.55f, 0.62f, 0.8f), 0.14f, Vec3(0, 1, 0), 1.0f}, sun, 1.0f);
     Image img = Finish(f);
 
-    CFont title("DejaVuSans-Bold.ttf", 64);
-    CFont sub("DejaVuSans.ttf", 20);
-    const float cx = W * 0.5f;
-    CentreText(img, title, cx, 118, "HALCYRA", Vec3(0.93f, 0.96f, 1.0f), 22);
-    CentreText(img, sub, cx, 156, "A WORLD TURNING IN QUIET SPACE", Vec3(0.62f, 0.76f, 0.92f), 5);
-    return EncodeJpg(img, 90);
+    // Sizes in view pixels; the fonts are squeezed across by the pixels' shape.
+    const float squeeze = kPxX / kPxY;
+    CFont title("DejaVuSans-Bold.ttf", 27 * kPxY, squeeze);
+    CFont sub("DejaVuSansCondensed-Bold.ttf", 11.5f * kPxY, squeeze);
+    const float cx = SplashX(kViewW * 0.5f);
+    CentreText(img, title, cx, 36 * kPxY, "HALCYRA", Vec3(0.93f, 0.96f, 1.0f), 6 * kPxX);
+    CentreText(img, sub, cx, 55 * kPxY, "A WORLD TURNING IN QUIET SPACE", Vec3(0.70f, 0.82f, 0.96f), 1.2f * kPxX);
+    return EncodeJpg(img, 92);
 }
 
 Bytes MakeError()

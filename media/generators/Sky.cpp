@@ -33,6 +33,13 @@ void RenderSprite(Image& img, int x0, int y0, int size, Fn fn)
 }
 
 float Gauss(float r, float sigma) { return std::exp(-(r * r) / (sigma * sigma)); }
+// A flat-topped core: full up to about r0, then a quick fall. It keeps its peak through the
+// mipmap levels a small quad is drawn from, where a Gaussian as narrow would be averaged away.
+float Core(float r, float r0)
+{
+    float x = r / r0;
+    return std::exp(-x * x * x * x);
+}
 // Fades to zero before the square's edge (by the larger coordinate, so corners too).
 float Margin(float u, float v, float inner = 0.72f, float outer = 0.9f)
 {
@@ -40,32 +47,36 @@ float Margin(float u, float v, float inner = 0.72f, float outer = 0.9f)
 }
 Vec3 Grey(float v) { return {v, v, v}; }
 
+// Each star is drawn with its sprite and the halo sprite over a square whose size grows with
+// its class, and the size scales its brightness too. Crisp cores make the small ones pinpoints
+// whose light falls steeply with their size, so a few large stars stand out from many faint ones.
 Bytes MakeStars()
 {
     const int Q = 128;
     Image img(2 * Q, 2 * Q, 1);
-    // (0, 0): the halo that unit 1 adds, untinted, to every star.
+    // (0, 0): the halo that unit 1 adds, untinted, to every star: a tight glow, barely a skirt.
     RenderSprite(img, 0, 0, Q, [](float u, float v) {
         float r = std::sqrt(u * u + v * v);
-        return Grey((0.2f * Gauss(r, 0.45f) + 0.06f * Gauss(r, 0.75f)) * Margin(u, v));
+        return Grey((0.5f * Core(r, 0.17f) + 0.03f * Gauss(r, 0.4f)) * Margin(u, v));
     });
-    // (0.5, 0): small stars - a compact core that still covers a pixel or two.
+    // (0.5, 0): small stars - a core that falls under a pixel at the smallest sizes.
     RenderSprite(img, Q, 0, Q, [](float u, float v) {
         float r = std::sqrt(u * u + v * v);
-        return Grey((Gauss(r, 0.3f) + 0.2f * Gauss(r, 0.6f)) * Margin(u, v));
+        return Grey((Core(r, 0.2f) + 0.06f * Gauss(r, 0.35f)) * Margin(u, v));
     });
-    // (0, 0.5): medium stars.
+    // (0, 0.5): medium stars: a crisp core in a small bloom.
     RenderSprite(img, 0, Q, Q, [](float u, float v) {
         float r = std::sqrt(u * u + v * v);
-        return Grey((Gauss(r, 0.2f) + 0.3f * Gauss(r, 0.45f)) * Margin(u, v));
+        return Grey((Core(r, 0.13f) + 0.14f * Gauss(r, 0.22f) + 0.03f * Gauss(r, 0.45f)) * Margin(u, v));
     });
     // (0.5, 0.5): large stars, with short diffraction spikes along the texture diagonals,
     // which the star's diamond turns upright on screen.
     RenderSprite(img, Q, Q, Q, [](float u, float v) {
         float r = std::sqrt(u * u + v * v);
         float d1 = std::fabs(u - v) * 0.7071f, d2 = std::fabs(u + v) * 0.7071f;
-        float spikes = (Gauss(d1, 0.035f) + Gauss(d2, 0.035f)) * std::exp(-r / 0.32f) * 0.7f;
-        return Grey((Gauss(r, 0.13f) + 0.35f * Gauss(r, 0.38f) + spikes) * Margin(u, v, 0.75f, 0.92f));
+        float spikes = (Gauss(d1, 0.02f) + Gauss(d2, 0.02f)) * std::exp(-r / 0.3f) * 0.6f;
+        return Grey((Core(r, 0.11f) + 0.2f * Gauss(r, 0.2f) + 0.05f * Gauss(r, 0.4f) + spikes) *
+                    Margin(u, v, 0.75f, 0.92f));
     });
     return EncodeJpg(img, 95);
 }

@@ -30,10 +30,19 @@ rc=0
 XSCREENSAVER_WINDOW=nonsense "$halcyra" -root 2>"$tmp/err" || rc=$?
 [ $rc -eq 2 ] && grep -q XSCREENSAVER_WINDOW "$tmp/err" || fail "a bad XSCREENSAVER_WINDOW was accepted"
 
-# Without a display the default mode is offscreen: one frame into the current folder.
+# Without a display the default mode is offscreen: the first minute past the opening fade, a
+# picture every 5 s and a sheet of them, and it says where they are.
 mkdir "$tmp/cwd"
-(cd "$tmp/cwd" && "$halcyra" 2>/dev/null) || fail "default offscreen run failed"
-[ "$(identify -format '%wx%h' "$tmp/cwd/frame_0000.png")" = 1280x720 ] || fail "default frame size"
+(cd "$tmp/cwd" && "$halcyra" >"$tmp/out" 2>/dev/null) || fail "default offscreen run failed"
+[ "$(identify -format '%wx%h' "$tmp/cwd/halcyra-frames/frame_0000.png")" = 1280x720 ] || fail "default frame size"
+[ -s "$tmp/cwd/halcyra-frames/frame_0011.png" ] && [ ! -e "$tmp/cwd/halcyra-frames/frame_0012.png" ] ||
+  fail "not twelve pictures"
+grep -q "$tmp/cwd/halcyra-frames/contact-sheet.png" "$tmp/out" || fail "it does not say where: $(cat "$tmp/out")"
+# Not the black opening: the first picture (5 s) has a lit planet and stars.
+mean=$(convert "$tmp/cwd/halcyra-frames/frame_0000.png" -colorspace Gray -format '%[fx:mean*1000]' info:)
+[ "${mean%.*}" -ge 5 ] || fail "the first picture is dark (mean $mean/1000)"
+[ "$(identify -format '%w' "$tmp/cwd/halcyra-frames/contact-sheet.png")" -gt 1000 ] || fail "no contact sheet"
+cp "$tmp/cwd/halcyra-frames/contact-sheet.png" "$shots/offscreen_contact_sheet.png"
 
 # Reproducible frames on the simulated clock.
 for run in a b; do

@@ -20,9 +20,10 @@ halcyra=$usr/bin/halcyra
 # Every file, where xscreensaver and the lockers look for it.
 module=$(find "$usr/lib" -name libhalcyra-sheet.so | head -n 1)
 [ -n "$module" ] || fail "no sheet module under $usr/lib"
-for f in bin/halcyra libexec/xscreensaver/halcyra share/halcyra/media.dat \
+for f in bin/halcyra bin/halcyra-pack libexec/xscreensaver/halcyra share/halcyra/media.dat \
          share/halcyra/ConfigureSheet.ui share/xscreensaver/config/halcyra.xml \
-         share/applications/screensavers/halcyra.desktop share/man/man6/halcyra.6; do
+         share/applications/screensavers/halcyra.desktop share/man/man6/halcyra.6 \
+         share/man/man1/halcyra-pack.1; do
   [ -f "$usr/$f" ] || fail "missing $f"
 done
 [ "$(readlink -f "$usr/libexec/xscreensaver/halcyra")" = "$(readlink -f "$halcyra")" ] ||
@@ -66,16 +67,23 @@ desktop=$usr/share/applications/screensavers/halcyra.desktop
 grep -qx '\[Desktop Entry\]' "$desktop" || fail "desktop entry header"
 grep -qx 'Type=Application' "$desktop" || fail "desktop entry type"
 grep -qE '^Categories=(.*;)?Screensaver;' "$desktop" || fail "desktop entry category"
+# Valid for the lockers that read it (a reserved category needs OnlyShowIn); hints are advice.
+validate=$(desktop-file-validate "$desktop" 2>&1 | grep -v ': hint: ' || true)
+[ -z "$validate" ] || fail "desktop-file-validate: $validate"
+grep -qE '^OnlyShowIn=(.*;)?MATE;' "$desktop" || fail "the desktop entry is not shown in MATE's locker"
+grep -q '^NoDisplay=true' "$desktop" && fail "the lockers leave out a desktop entry with NoDisplay"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ "${exec_line%% *}" = halcyra ] || fail "desktop entry runs '$exec_line'"
 # shellcheck disable=SC2086
 "$halcyra" ${exec_line#halcyra} --version >/dev/null 2>&1 || fail "halcyra rejects '$exec_line'"
 
-# The man page: no groff warnings, paths filled in, every option documented.
+# The man pages: no groff warnings, paths filled in, every option documented.
 man=$usr/share/man/man6/halcyra.6
-warnings=$(groff -man -ww -z -Tutf8 "$man" 2>&1)
-[ -z "$warnings" ] || fail "groff warns: $warnings"
-grep -q '@' "$man" && fail "unfilled placeholder in the man page"
+for page in "$man" "$usr/share/man/man1/halcyra-pack.1"; do
+  warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+  grep -q '@' "$page" && fail "unfilled placeholder in $page"
+done
 groff -man -Tutf8 -P-cbou "$man" 2>/dev/null | sed 's/‐/-/g' >"$tmp/man.txt"
 while read -r option; do
   grep -qF -- "$option" "$tmp/man.txt" || fail "the man page does not document $option"
