@@ -94,21 +94,28 @@ void CSmartMesh::BuildCorners() {
         }
     }
     m_vGroupStart.push_back(m_Corners.Size());
-    m_vClip.resize(m_Model.GetNumVertices());
+    m_vView.resize(m_Model.GetNumVertices());
+    m_bShownValid = false;
     m_vShown.resize(m_Model.GetNumTriangles());
 }
 
 void CSmartMesh::FindShownTriangles() {
     CViewVolume view;
     view.Capture();
+    // The planet's two passes see it under the same matrices: the second reuses the first's.
+    if (m_bShownValid && view.SameAs(m_View)) return;
+    m_View = view;
+    m_bShownValid = true;
     for (int i = 0; i < m_Model.GetNumVertices(); i++) {
         const float* p = m_Model.GetVertex(i)->vertex;
-        m_vClip[i] = view.Transform(p[0], p[1], p[2]);
+        m_vView[i] = view.Classify(p[0], p[1], p[2]);
     }
     for (int i = 0; i < m_Model.GetNumTriangles(); i++) {
         const uint16_t* v = m_Model.GetTriangle(i)->vertexIndices;
-        const SClipVertex c[3] = {m_vClip[v[0]], m_vClip[v[1]], m_vClip[v[2]]};
-        m_vShown[i] = !CViewVolume::AllOutside(c, 3) && !view.FaceCulled(c[0], c[1], c[2]);
+        const SViewVertex& a = m_vView[v[0]];
+        const SViewVertex& b = m_vView[v[1]];
+        const SViewVertex& c = m_vView[v[2]];
+        m_vShown[i] = !CViewVolume::AllOutside(a, b, c) && !view.FaceCulled(a, b, c);
     }
 }
 
@@ -262,8 +269,12 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     D3DXVECTOR3 H = V + L;
     D3DXVec3Normalize(&H, &H);
 
-    // Blended by its alpha onto what is there: a triangle whose corners all have alpha 0 adds
-    // exactly nothing, and on the planet's far side from the highlight that is most of them.
+    // Added by its alpha onto what is there, with colours and texels of at most 1. Inside a
+    // triangle the alpha never exceeds its corners', and a fragment adding less than half a step
+    // of the 8-bit framebuffer leaves the pixel as it was, whether the blend rounds the alpha to
+    // 8 bits first or the sum. So a triangle whose corners are all below a quarter step adds
+    // nothing, and away from the highlight that is most of them.
+    constexpr float UNSEEN_ALPHA = 0.25f / 255.0f;
     FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glEnable(GL_TEXTURE_2D);
@@ -275,7 +286,9 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
                       v.b = 0.7f;
                       v.a = SpecularAlpha(Dot(t.vertexNormals[j], H));
                   },
-                  [](const SVertex* c) { return c[0].a != 0.0f || c[1].a != 0.0f || c[2].a != 0.0f; });
+                  [](const SVertex* c) {
+                      return c[0].a >= UNSEEN_ALPHA || c[1].a >= UNSEEN_ALPHA || c[2].a >= UNSEEN_ALPHA;
+                  });
     }
     glPopAttrib();
 }

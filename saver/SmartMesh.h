@@ -58,6 +58,8 @@ private:
 
     CVertexBatch m_Corners;
     std::vector<size_t> m_vGroupStart;  // group g's corners are [start[g], start[g + 1])
-    std::vector<SClipVertex> m_vClip;   // each model vertex in clip coordinates, this pass
-    std::vector<unsigned char> m_vShown;  // per model triangle, this pass
+    std::vector<SViewVertex> m_vView;     // each model vertex, classified under m_View
+    std::vector<unsigned char> m_vShown;  // per model triangle, under m_View
+    CViewVolume m_View;
+    bool m_bShownValid = false;
 };

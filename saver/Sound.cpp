@@ -1,19 +1,27 @@
 // Sound.cpp - the snd layer: one OpenAL device and context, buffers shared by entry name,
-// voices addressed by integer handles into the source list.
+// voices addressed by integer handles into the source list, and the music's voice, whose track
+// a worker thread decodes and starts.
 // With no device or no context the layer stays silent and makes no OpenAL call at all.
 #include "Sound.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <malloc.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 #include "PackReader.h"
@@ -43,17 +51,120 @@ static bool IsOggName(const char* name) {
     return len >= 5 && strcasecmp(name + len - 3, "ogg") == 0;
 }
 
+// The music's voice while its worker runs. The lock guards what the drawing thread and the
+// worker both touch: the play request and whether the track is in.
+struct SMusic {
+    std::thread worker;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<bool> bReleased{false};
+    std::atomic<bool> bCancel{false};
+    bool bReady = false;
+    bool bPlay = false;
+    bool bLoop = false;
+    int nHandle = -1;
+    ALuint source = 0;
+    std::vector<ALuint> buffers;
+    std::unique_ptr<IData> data;
+    std::chrono::steady_clock::time_point start;
+};
+SMusic g_Music;
+
+// Frames per queued buffer (4 s at 44.1 kHz): OpenAL copies each, so the track is held once and
+// only one chunk of it twice.
+const int MUSIC_CHUNK_FRAMES = 4 * 44100;
+
+void MusicWorker() {
+    SMusic& m = g_Music;
+    {
+        std::unique_lock<std::mutex> hold(m.lock);
+        m.wake.wait(hold, [&m] { return m.bReleased.load() || m.bCancel.load(); });
+    }
+    if (m.bCancel) return;
+    std::vector<unsigned int> buffers;
+    int rate = 0;
+    long long frames = 0;
+    const bool ok = sndLoadOggQueue(m.data->GetData(), m.data->GetSize(), MUSIC_CHUNK_FRAMES,
+                                    &m.bCancel, &buffers, &rate, &frames);
+#ifdef __GLIBC__
+    malloc_trim(0);  // the decode's chunk and the decoder's state were freed in this thread's heap
+#endif
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.data.reset();
+    if (!ok || m.bCancel) {
+        if (!buffers.empty()) alDeleteBuffers((ALsizei)buffers.size(), buffers.data());
+        return;  // the voice stays silent, as one without a track
+    }
+    m.buffers.insert(m.buffers.end(), buffers.begin(), buffers.end());
+    alSourceQueueBuffers(m.source, (ALsizei)buffers.size(), buffers.data());
+    m.bReady = true;
+    if (!m.bPlay) return;
+    const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - m.start).count();
+    long long at = (long long)(late * rate);
+    if (m.bLoop) at %= frames;
+    if (at >= frames) return;  // a single play would be over by now
+    alSourcei(m.source, AL_LOOPING, m.bLoop ? AL_TRUE : AL_FALSE);
+    alSourcei(m.source, AL_SAMPLE_OFFSET, (ALint)at);
+    alSourcePlay(m.source);
+}
+
+// Waits for the worker; its voice and buffers are deleted with the rest by the caller.
+void StopMusicWorker() {
+    SMusic& m = g_Music;
+    if (m.worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(m.lock);
+            m.bCancel = true;
+        }
+        m.wake.notify_all();
+        m.worker.join();
+    }
+    m.bCancel = false;
+    m.bReleased = false;
+    m.bReady = m.bPlay = m.bLoop = false;
+    m.nHandle = -1;
+    m.source = 0;
+    m.data.reset();
+}
+
+// True (with the request recorded) when the handle is the music's and its track is not in yet.
+bool MusicPending(int handle, bool bPlay, bool bLoop) {
+    SMusic& m = g_Music;
+    if (handle != m.nHandle || handle < 0) return false;
+    std::lock_guard<std::mutex> hold(m.lock);
+    if (m.bReady) return false;
+    m.bPlay = bPlay;
+    m.bLoop = bLoop;
+    return true;
+}
+
 // A machine without a sound card must not fill the terminal with ALSA's and OpenAL's errors, nor
-// leave files behind: OpenAL logs nothing (unless the user asks), ALSA's error handler (the same
-// library OpenAL loads) says nothing, and without a session's runtime folder the PulseAudio client
-// (OpenAL's, or ALSA's hook that looks for a running server) gets one that cannot exist, instead
-// of making ~/.config/pulse and /tmp/pulse-* to look for a per-user server. A system-wide server
-// is still found.
+// leave files behind: OpenAL logs nothing (unless the user asks), and ALSA's error handler (the
+// same library OpenAL loads) says nothing. Without a session's runtime folder there is no session
+// sound server to find, and the PulseAudio client (OpenAL's, or ALSA's hook that looks for a
+// running server) would make ~/.config/pulse and /tmp/pulse-* looking for one: it is pointed at
+// a socket that cannot exist. Unless the user configured OpenAL (the system's alsoft.conf is the
+// distribution's, all comments), its JACK backend, whose library leaves a database in /dev/shm
+// even when no JACK server runs, is not tried.
 static void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+static bool UserConfiguredOpenAL() {
+    if (getenv("ALSOFT_DRIVERS") || getenv("ALSOFT_CONF")) return true;
+    const char* home = getenv("HOME");
+    const char* xdg = getenv("XDG_CONFIG_HOME");
+    const std::string files[] = {home ? std::string(home) + "/.alsoftrc" : std::string(),
+                                 xdg ? std::string(xdg) + "/alsoft.conf"
+                                     : home ? std::string(home) + "/.config/alsoft.conf" : std::string()};
+    for (const std::string& f : files)
+        if (!f.empty() && access(f.c_str(), F_OK) == 0) return true;
+    return false;
+}
 
 static void QuietenSoundLibraries() {
     setenv("ALSOFT_LOGLEVEL", "0", 0);
-    if (!getenv("XDG_RUNTIME_DIR")) setenv("PULSE_RUNTIME_PATH", "/nonexistent/pulse", 0);
+    if (!getenv("XDG_RUNTIME_DIR") && !getenv("PULSE_SERVER"))
+        setenv("PULSE_SERVER", "unix:/proc/self/no-session-sound-server", 0);
+    if (!UserConfiguredOpenAL()) setenv("ALSOFT_DRIVERS", "-jack,", 0);
     static bool bAlsaQuiet = false;
     if (bAlsaQuiet) return;
     bAlsaQuiet = true;
@@ -70,6 +181,8 @@ static void QuietenSoundLibraries() {
 using namespace snd;
 
 void sndInit() {
+    StopMusicWorker();
+    g_Music.buffers.clear();
     // Objects the lists still name belong to a context that is already gone or abandoned.
     BufferArray.clear();
     NameArray.clear();
@@ -148,6 +261,7 @@ bool sndSetVolume(int handle, float fGain) {
 
 bool sndPlay(int handle, bool bLoop) {
     if (!Valid(handle)) return false;
+    if (MusicPending(handle, true, bLoop)) return true;
     alSourcei(SourceArray[handle], AL_LOOPING, bLoop ? AL_TRUE : AL_FALSE);
     alSourcePlay(SourceArray[handle]);
     return true;
@@ -159,6 +273,7 @@ bool sndSetMasterVolume(float fGain) {
 }
 
 void sndDone() {
+    StopMusicWorker();
     if (sndContext) {
         alListenerf(AL_GAIN, 0.0f);
         std::vector<ALuint> live;
@@ -169,6 +284,7 @@ void sndDone() {
         }
         if (!live.empty()) alDeleteSources((ALsizei)live.size(), live.data());
         if (!BufferArray.empty()) alDeleteBuffers((ALsizei)BufferArray.size(), BufferArray.data());
+        if (!g_Music.buffers.empty()) alDeleteBuffers((ALsizei)g_Music.buffers.size(), g_Music.buffers.data());
         alGetError();
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(sndContext);
@@ -176,6 +292,7 @@ void sndDone() {
     SourceArray.clear();
     NameArray.clear();
     BufferArray.clear();
+    g_Music.buffers.clear();
     if (sndDevice) alcCloseDevice(sndDevice);
     // Forget the closed objects, so a stray call after this one finds no context to touch.
     sndContext = nullptr;
@@ -184,6 +301,7 @@ void sndDone() {
 
 bool sndStop(int handle) {
     if (!Valid(handle)) return false;
+    if (MusicPending(handle, false, false)) return true;
     alSourceStop(SourceArray[handle]);
     return true;
 }
@@ -238,4 +356,45 @@ bool sndDelete(int handle) {
 bool sndMakeCurrentContext() {
     if (!sndContext) return false;
     return alcMakeContextCurrent(sndContext) == ALC_TRUE;
+}
+
+int sndCreateMusic(const char* name) {
+    if (!sndContext || !name) return -1;
+    StopMusicWorker();
+    const auto start = std::chrono::steady_clock::now();  // before the entry is read
+    alGetError();
+    std::unique_ptr<IData> data = CPackReader::LoadData(name);
+    if (!data) return -1;
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) return -1;
+    alSourcef(source, AL_PITCH, 1.0f);
+    alSourcef(source, AL_GAIN, 1.0f);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source, AL_REFERENCE_DISTANCE, 200.0f);
+    alSourcef(source, AL_MAX_DISTANCE, 10000.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 1.5f);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteSources(1, &source);
+        alGetError();
+        return -1;
+    }
+    SourceArray.push_back(source);
+    SMusic& m = g_Music;
+    m.nHandle = (int)SourceArray.size() - 1;
+    m.source = source;
+    m.data = std::move(data);
+    m.start = start;
+    m.worker = std::thread(MusicWorker);
+    return m.nHandle;
+}
+
+void sndReleaseMusic() {
+    SMusic& m = g_Music;
+    if (m.bReleased.load(std::memory_order_relaxed) || !m.worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.bReleased = true;
+    }
+    m.wake.notify_all();
 }

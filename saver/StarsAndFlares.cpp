@@ -151,25 +151,34 @@ int CDeviceObjects::RenderStars() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
     glBindTexture(GL_TEXTURE_2D, m_nStarsTexture);
 
-    // Most stars lie outside the view at any moment: only those that can show are sent.
+    // Most stars lie outside the view at any moment: only those that can show are sent. A
+    // corner's clip position is the centre's plus d times that of the right or up direction.
     CViewVolume view;
     view.Capture();
+    const SClipVertex cRight = view.TransformDirection(vRight.x, vRight.y, vRight.z);
+    const SClipVertex cUp = view.TransformDirection(vUp.x, vUp.y, vUp.z);
     CVertexBatch& batch = CVertexBatch::Scratch();
     batch.Clear();
     SVertex last{};
     for (int i = 0; i < NUM_STARS; ++i) {
         const D3DXVECTOR3& p = pStars[i].vPos;
         const float d = pStars[i].fSize;
+        const SClipVertex c = view.Transform(p.x, p.y, p.z);
+        const double r[4] = {c.x + d * cRight.x, c.y + d * cRight.y, c.z + d * cRight.z, c.w + d * cRight.w};
+        const double u[4] = {c.x + d * cUp.x, c.y + d * cUp.y, c.z + d * cUp.z, c.w + d * cUp.w};
+        const SClipVertex aClip[4] = {{r[0], r[1], r[2], r[3]},
+                                      {u[0], u[1], u[2], u[3]},
+                                      {2 * c.x - r[0], 2 * c.y - r[1], 2 * c.z - r[2], 2 * c.w - r[3]},
+                                      {2 * c.x - u[0], 2 * c.y - u[1], 2 * c.z - u[2], 2 * c.w - u[3]}};
+        const bool bShown = !CViewVolume::AllOutside(aClip, 4);
+        // The current attributes end as the last star's last corner leaves them, shown or not.
+        if (!bShown && i < NUM_STARS - 1) continue;
         const D3DXVECTOR3 aCorner[4] = {p + vRight * d, p + vUp * d, p - vRight * d, p - vUp * d};
         float s0, t0;
         StarQuadrant(d, &s0, &t0);
         const float aS1[4] = {0.0f, 0.5f, 0.5f, 0.0f}, aT1[4] = {0.0f, 0.0f, 0.5f, 0.5f};
         const float aS0[4] = {s0, s0 + 0.5f, s0 + 0.5f, s0}, aT0[4] = {t0, t0, t0 + 0.5f, t0 + 0.5f};
-        SClipVertex aClip[4];
-        for (int k = 0; k < 4; ++k) aClip[k] = view.Transform(aCorner[k].x, aCorner[k].y, aCorner[k].z);
-        const bool bShown = !CViewVolume::AllOutside(aClip, 4);
         for (int k = 0; k < 4; ++k) {
-            if (!bShown && !(i == NUM_STARS - 1 && k == 3)) continue;
             SVertex v;
             v.x = aCorner[k].x;
             v.y = aCorner[k].y;

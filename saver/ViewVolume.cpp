@@ -1,5 +1,5 @@
 // ViewVolume.cpp - the CPU's conservative view-volume and facing tests. The driver works in
-// single precision and snaps window positions to 1/256 pixel; these tests work in double and
+// single precision and snaps window positions to a sub-pixel grid; these tests work in double and
 // keep anything within generous margins of those roundings.
 #include "ViewVolume.h"
 
@@ -37,6 +37,12 @@ SClipVertex CViewVolume::Transform(float x, float y, float z) const {
                        m[2] * x + m[6] * y + m[10] * z + m[14], m[3] * x + m[7] * y + m[11] * z + m[15]};
 }
 
+SClipVertex CViewVolume::TransformDirection(double x, double y, double z) const {
+    const double* m = m_m;
+    return SClipVertex{m[0] * x + m[4] * y + m[8] * z, m[1] * x + m[5] * y + m[9] * z,
+                       m[2] * x + m[6] * y + m[10] * z, m[3] * x + m[7] * y + m[11] * z};
+}
+
 unsigned int CViewVolume::Outside(const SClipVertex& v) {
     // A thousandth of w: far beyond single-precision rounding, far inside a pixel at any size.
     const double e = 1e-3 * std::fabs(v.w) + 1e-6;
@@ -56,29 +62,29 @@ bool CViewVolume::AllOutside(const SClipVertex* pVertices, int n) {
     return common != 0;
 }
 
-namespace {
-
-// Inside the view volume by a margin: nothing of it is clipped.
-bool WellInside(const SClipVertex& v) {
-    const double w = v.w * (1.0 - 1e-3);
-    return v.w > 1e-6 && std::fabs(v.x) < w && std::fabs(v.y) < w && std::fabs(v.z) < w;
+SViewVertex CViewVolume::Classify(float x, float y, float z) const {
+    const SClipVertex c = Transform(x, y, z);
+    SViewVertex v;
+    v.outside = Outside(c);
+    const double w = c.w * (1.0 - 1e-3);
+    v.inside = c.w > 1e-6 && std::fabs(c.x) < w && std::fabs(c.y) < w && std::fabs(c.z) < w;
+    v.wx = v.inside ? c.x / c.w * m_fHalfW : 0.0;
+    v.wy = v.inside ? c.y / c.w * m_fHalfH : 0.0;
+    return v;
 }
 
-}  // namespace
-
-bool CViewVolume::FaceCulled(const SClipVertex& a, const SClipVertex& b, const SClipVertex& c) const {
+bool CViewVolume::FaceCulled(const SViewVertex& a, const SViewVertex& b, const SViewVertex& c) const {
     if (!m_bCullCCW && !m_bCullCW) return false;
-    if (!WellInside(a) || !WellInside(b) || !WellInside(c)) return false;
-    // Window positions relative to the viewport's centre, in pixels, y up.
-    const double ax = a.x / a.w * m_fHalfW, ay = a.y / a.w * m_fHalfH;
-    const double ux = b.x / b.w * m_fHalfW - ax, uy = b.y / b.w * m_fHalfH - ay;
-    const double vx = c.x / c.w * m_fHalfW - ax, vy = c.y / c.w * m_fHalfH - ay;
+    if (!a.inside || !b.inside || !c.inside) return false;
+    const double ux = b.wx - a.wx, uy = b.wy - a.wy;
+    const double vx = c.wx - a.wx, vy = c.wy - a.wy;
     const double area = ux * vy - vx * uy;  // twice the signed area, positive counter-clockwise
     // The rasteriser snaps corners to a sub-pixel grid before it decides: a corner moved by d
     // pixels moves the area by up to d (|u| + |v|). Frames showed a margin of a 32nd of a pixel per
     // pixel of edge to be too small (sixteenth-pixel snapping would explain it); half a pixel
     // keeps every triangle that could turn the other way, and only slivers are sent needlessly.
-    const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+    // The edges' lengths are taken as |x| + |y|, never shorter than the true length.
+    const double lu = std::fabs(ux) + std::fabs(uy), lv = std::fabs(vx) + std::fabs(vy);
     const double margin = 0.5 * (lu + lv) + 1e-3 * lu * lv + 0.02;
     if (area > margin) return m_bCullCCW;
     if (area < -margin) return m_bCullCW;

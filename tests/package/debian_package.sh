@@ -5,6 +5,8 @@
 # behind once removed. Run once by scripts/test.sh, after the plain build made BUILD.
 set -euo pipefail
 export LC_ALL=C
+# debootstrap and chroot need root: as scripts/setup.sh does, go through sudo otherwise.
+if [ "$(id -u)" -ne 0 ]; then exec sudo --preserve-env=HALCYRA_JOBS "$0" "$@"; fi
 build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 jobs=${HALCYRA_JOBS:-$(nproc)}
 name=debian_package
@@ -27,7 +29,6 @@ fail() { echo "$name: FAIL: $*" >&2; exit 1; }
 step_start=$SECONDS
 step() { echo "$name: $1 ($((SECONDS - step_start)) s)"; step_start=$SECONDS; }
 
-[ "$(id -u)" -eq 0 ] || fail "needs root for debootstrap and chroot (run scripts/test.sh as root)"
 for tool in dpkg-buildpackage lintian debootstrap unshare desktop-file-validate compare; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done

@@ -16,6 +16,7 @@ bad_cases=(
   "--bogus" "-volume" "-volume 101" "-volume -1" "-volume x" "-speed 1000" "--window 0x5"
   "--window 12" "--layout 10x10" "--layout 10x10+0+0," "--layout 10x10+0+0,x" "--frames 0"
   "--size 3" "--time abc" "-window-id 0" "-window-id zz" "--window --offscreen" "stray"
+  "--photo-folder" "--photo-folder $tmp/no-such-folder" "--photo-folder /etc/hostname"
 )
 for bad in "${bad_cases[@]}"; do
   rc=0

@@ -33,4 +33,21 @@ else
 fi
 run silent -no-sound
 [ ! -s "$tmp/lines.silent" ] || fail "no music asked for, yet: $(head -n 3 "$tmp/lines.silent")"
+
+# As an ordinary user of its own, as a locker runs the saver: nothing in its home, its temporary
+# folder or /dev/shm (where the JACK library keeps a database per user even with no server).
+if [ "$(id -u)" -eq 0 ]; then
+  id halcyra-sound >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin halcyra-sound
+  uid=$(id -u halcyra-sound) || fail "cannot create the user halcyra-sound"
+  xhost "+si:localuser:halcyra-sound" >/dev/null || fail "xhost"
+  rm -rf "/dev/shm/jack_db-$uid" "$tmp/uhome" "$tmp/ut"
+  mkdir -p "$tmp/uhome" "$tmp/ut" && chown halcyra-sound "$tmp/uhome" "$tmp/ut" && chmod 755 "$tmp"
+  env -u XDG_RUNTIME_DIR -u PULSE_SERVER -u ALSOFT_CONF HOME="$tmp/uhome" XDG_CONFIG_HOME="$tmp/uhome/.config" \
+    XDG_CACHE_HOME="$tmp/uhome/.cache" TMPDIR="$tmp/ut" MESA_SHADER_CACHE_DISABLE=true \
+    timeout -s TERM 4 runuser -u halcyra-sound -- "$halcyra" --window 200x150 -sound 2>"$tmp/err.user" >/dev/null
+  [ -z "$(find "$tmp/uhome" "$tmp/ut" -mindepth 1)" ] ||
+    fail "as a user: files left behind: $(find "$tmp/uhome" "$tmp/ut" -mindepth 1 | head -n 5 | tr '\n' ' ')"
+  [ ! -e "/dev/shm/jack_db-$uid" ] || fail "as a user: /dev/shm/jack_db-$uid left behind"
+  ! grep -q -e '^ALSA lib' -e '^AL lib' "$tmp/err.user" || fail "as a user: the sound libraries' errors are printed"
+fi
 note "OK (sound card: $cards)"

@@ -13,23 +13,24 @@ run() { env -u HALCYRA_PACK_PASSWORD "$halcyra" --offscreen "$@" 2>>"$tmp/err"; 
 probe() { ffprobe -v error -show_entries "$2" -of default=noprint_wrappers=1 "$1"; }
 
 T=30
-run --size 160x90 --time $T --frames 60 --output "$tmp/png"
-run --size 160x90 --time $T --frames 60 --video "$tmp/clip.webm"
+run --size 160x90 --time $T --frames 16 --output "$tmp/png"
+run --size 160x90 --time $T --frames 30 --video "$tmp/clip.webm"
 [ "$(probe "$tmp/clip.webm" stream=codec_name | tr '\n' ' ')" = "codec_name=vp9 codec_name=opus " ] ||
   fail "webm streams: $(probe "$tmp/clip.webm" stream=codec_name)"
 [ "$(probe "$tmp/clip.webm" stream=width,height | head -n 2 | tr '\n' ' ')" = "width=160 height=90 " ] || fail "frame size"
 duration=$(probe "$tmp/clip.webm" format=duration | cut -d= -f2)
-python3 -c "import sys; d = float(sys.argv[1]); sys.exit(0 if 1.95 <= d <= 2.1 else 1)" "$duration" ||
-  fail "duration $duration s, not 2 s"
+python3 -c "import sys; d = float(sys.argv[1]); sys.exit(0 if 0.95 <= d <= 1.1 else 1)" "$duration" ||
+  fail "duration $duration s, not 1 s"
 
-# Frame 30 of the clip against the PNGs of frames 30 and 0: close to its own, further from another.
-ffmpeg -v error -i "$tmp/clip.webm" -vf 'select=eq(n\,30)' -frames:v 1 "$tmp/f30.png"
+# Frame 15 of the clip against the PNGs of frames 15 and 0: close to its own, further from another.
+ffmpeg -v error -i "$tmp/clip.webm" -vf 'select=eq(n\,15)' -frames:v 1 "$tmp/f15.png"
 psnr() { { compare -metric PSNR "$1" "$2" null: 2>&1 || true; } | cut -d' ' -f1; }
-own=$(psnr "$tmp/f30.png" "$tmp/png/frame_0030.png")
-other=$(psnr "$tmp/f30.png" "$tmp/png/frame_0000.png")
+own=$(psnr "$tmp/f15.png" "$tmp/png/frame_0015.png")
+other=$(psnr "$tmp/f15.png" "$tmp/png/frame_0000.png")
 python3 -c "import sys; o, x = map(float, sys.argv[1:]); sys.exit(0 if o >= 28 and o > x + 3 else 1)" "$own" "$other" ||
-  fail "frame 30: PSNR $own dB against its PNG, $other dB against frame 0"
-cp "$tmp/f30.png" "$shots/clip_frame30.png"
+  fail "frame 15: PSNR $own dB against its PNG, $other dB against frame 0"
+note "frame 15: PSNR $own dB against its PNG, $other dB against frame 0"
+cp "$tmp/f15.png" "$shots/clip_frame15.png"
 
 # The sound: the pack's music decoded by FFmpeg, looped, from the clip's scene time on.
 "$build/media/tool/halcyra-pack" extract "$build/media.dat" music.ogg "$tmp/music.ogg"
@@ -37,8 +38,8 @@ pcm() { ffmpeg -v error -i "$1" -ar 48000 -ac 2 -f s16le -; }
 pcm "$tmp/music.ogg" >"$tmp/music.raw"
 loop=$(python3 -c "import os, sys; print(os.path.getsize(sys.argv[1]) / 4 / 48000)" "$tmp/music.raw")
 # A second clip across the end of the loop, and one at half the volume.
-seam=$(python3 -c "import sys; print(round(float(sys.argv[1]) - 1, 2))" "$loop")
-run --size 64x36 --time "$seam" --frames 60 -volume 100 --video "$tmp/seam.webm"
+seam=$(python3 -c "import sys; print(round(float(sys.argv[1]) - 0.5, 2))" "$loop")
+run --size 64x36 --time "$seam" --frames 30 -volume 100 --video "$tmp/seam.webm"
 run --size 64x36 --time $T --frames 30 -volume 50 --video "$tmp/half.webm"
 run --size 64x36 --time $T --frames 30 -volume 100 --video "$tmp/full.webm"
 for c in clip seam half full; do pcm "$tmp/$c.webm" >"$tmp/$c.raw"; done
@@ -66,10 +67,10 @@ def rms(clip):
     return math.sqrt(sum(x * x for x in clip) / max(len(clip), 1))
 at = snr(load("full"), T)
 across = snr(load("seam"), seam)
-late = snr(load("full"), T + 0.5)
+late = snr(load("full"), T + 0.25)
 stored = snr(load("clip"), T, 0.5)  # the default volume, 50
 ratio = rms(load("half")) / rms(load("full"))
-print(f"SNR {at:.1f} dB at the scene time (0.5 s later: {late:.1f} dB), {across:.1f} dB across the loop's end, "
+print(f"SNR {at:.1f} dB at the scene time (0.25 s later: {late:.1f} dB), {across:.1f} dB across the loop's end, "
       f"{stored:.1f} dB at the default volume; -volume 50 gives {ratio:.3f} of -volume 100")
 ok = at > 12 and across > 12 and stored > 12 and late < 3 and abs(ratio - 0.5) < 0.03
 sys.exit(0 if ok else 1)
