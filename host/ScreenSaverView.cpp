@@ -126,6 +126,7 @@ std::unique_ptr<HalcyraScreenSaverView> HalcyraScreenSaverView::initWithFrame(do
         return nullptr;
     }
     view->glView = std::move(platform);
+    view->RenderInfo.nShareGroup = view->glView->ShareGroup();
     view->setUpOpenGL();
     view->glView->MakeCurrent();
     view->RenderInfo.nRenderID = MiscGenRenderUID();

@@ -14,6 +14,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   debhelper dpkg-dev lintian debootstrap debian-archive-keyring desktop-file-utils
   libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
+  libwayland-dev libwayland-bin wayland-protocols sway grim swayidle
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
 )
 

@@ -243,6 +243,29 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
     CPackReader::Done();
 }
 
+TEST(DrawerScreens, APreviewWithoutAPackSaysWhyInsteadOfAWhiteSplash)
+{
+    const int W = 296, H = 184;
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(W, H)) << ctx.Error();
+    const std::string none = std::string(HALCYRA_BINARY_DIR) + "/no-such-pack.dat";
+    EXPECT_FALSE(CPackReader::Init(none.c_str()));
+    SAppConfig::GetInstance()->m_bPreview = true;
+    CDrawer drawer;
+    const SRenderInfo info = Display(8, true, true, {0, 0, W, H});
+    EXPECT_FALSE(drawer.Init(&info));
+    EXPECT_EQ(drawer.m_sError, none + ": missing");
+    drawer.Draw();
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(ctx.ReadPixels(&rgba));
+    ASSERT_TRUE(ctx.SavePng((std::string(HALCYRA_BINARY_DIR) + "/foundation_preview_nopack.png").c_str()));
+    EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0xFFFFFFFFu);
+    EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0x000000FFu) << "the built-in panel";
+    EXPECT_EQ(CScreensaver::pInstance, nullptr) << "a preview never makes the scene";
+    SAppConfig::GetInstance()->m_bPreview = false;
+    CPackReader::Done();
+}
+
 TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
 {
     const int W = 320, H = 200;

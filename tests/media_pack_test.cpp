@@ -209,7 +209,7 @@ TEST_F(MediaPack, ImagesPutTheirContentWhereThePassesSampleIt)
     for (int y = specular.h / 4; y < specular.h * 3 / 4; y += 7)
         for (int x = 0; x < specular.w; x += 7) {
             bool blue = day.At(x * 2, y * 2, 2) > day.At(x * 2, y * 2, 0) * 1.5f;
-            bool shiny = specular.At(x, y, 2) > 0.4f;  // blue: the mask is tinted cool
+            bool shiny = specular.At(x, y, 0) > 0.4f;
             sea += shiny;
             agree += blue == shiny;
         }

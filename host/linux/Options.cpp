@@ -49,7 +49,8 @@ bool SetMode(SHostCommandLine* line, SHostCommandLine::EMode mode, const std::st
 const char* Usage() {
     return "usage: halcyra [mode] [options]\n"
            "modes:\n"
-           "  (none)               full screen on every display (offscreen when there is no display);\n"
+           "  (none)               full screen on every display (Wayland's overlay when only\n"
+           "                       WAYLAND_DISPLAY is set; offscreen when there is no display);\n"
            "                       a clear mouse movement, a key or a click ends it\n"
            "  --window [WxH]       one window on the desktop (default 1280x720); a key or closing it ends it\n"
            "  --preview [WxH]      the small preview: splash only, no music (default 296x184)\n"
@@ -66,6 +67,10 @@ const char* Usage() {
            "                       and the options below apply, the music never plays\n"
            "  -root                draw into XSCREENSAVER_WINDOW, or the root window\n"
            "  -window-id ID        draw into the X window ID (hex or decimal)\n"
+           "  --wayland-overlay    Wayland (layer shell): full screen above every window on every\n"
+           "                       output, for an idle daemon; ends as full screen does, or on SIGTERM\n"
+           "  --wallpaper          Wayland (layer shell): a live wallpaper on every output, no input,\n"
+           "                       no music unless -sound is given\n"
            "  --configure          the settings sheet\n"
            "  --help, --version\n"
            "settings for this run only (the stored ones stay):\n"
@@ -73,7 +78,8 @@ const char* Usage() {
            "  -visits  -no-visits  -speed N (0-100)  -span  -same\n"
            "  --photo-folder DIR   show the JPEG and PNG pictures in DIR instead of the built-in photos\n"
            "other options:\n"
-           "  -fps                 draw the frame rate in a corner\n"
+           "  -fps                 draw the frame rate in a corner (Wayland modes: print each\n"
+           "                       output's rate on standard error)\n"
            "  --pack PATH          the media pack (default: beside the program, then the data folder)\n";
 }
 
@@ -165,6 +171,10 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
         } else if (opt == "pack") {
             if (!value(&v)) return false;
             line.sPack = v;
+        } else if (opt == "wayland-overlay" || opt == "wallpaper") {
+            if (!SetMode(&line, opt == "wallpaper" ? SHostCommandLine::WALLPAPER
+                                                   : SHostCommandLine::WAYLAND_OVERLAY, opt, pError))
+                return false;
         } else if (opt == "configure") {
             if (!SetMode(&line, SHostCommandLine::CONFIGURE, opt, pError)) return false;
         } else if (opt == "root") {

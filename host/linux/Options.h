@@ -13,7 +13,8 @@ struct SDesktopDisplay {
 };
 
 struct SHostCommandLine {
-    enum EMode { AUTO, FULL_SCREEN, WINDOW, PREVIEW, OFFSCREEN, EMBED, CONFIGURE, HELP, VERSION };
+    enum EMode { AUTO, FULL_SCREEN, WINDOW, PREVIEW, OFFSCREEN, EMBED, CONFIGURE, HELP, VERSION,
+                 WAYLAND_OVERLAY, WALLPAPER };
     EMode eMode = AUTO;
     int nWidth = 1280, nHeight = 720;  // --window
     bool bSizeGiven = false;

@@ -14,6 +14,7 @@
 #include "host/linux/OffscreenRun.h"
 #include "host/linux/Options.h"
 #include "host/sdl/SdlHost.h"
+#include "host/wayland/WaylandHost.h"
 #include "saver/PackReader.h"
 
 namespace {
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     SHostCommandLine line;
     bool bTour = false;  // no display and no offscreen options: the first minute, to look at
     std::string error;
+    bool autoWayland = false;
     if (!ParseCommandLine(argc, argv, &line, &error)) {
         fprintf(stderr, "halcyra: %s\n", error.c_str());
         return 2;
@@ -67,7 +69,10 @@ int main(int argc, char** argv) {
     case SHostCommandLine::AUTO: {
         const char* x11 = getenv("DISPLAY");
         const char* wl = getenv("WAYLAND_DISPLAY");
-        line.eMode = (x11 && *x11) || (wl && *wl) ? SHostCommandLine::FULL_SCREEN : SHostCommandLine::OFFSCREEN;
+        line.eMode = x11 && *x11 ? SHostCommandLine::FULL_SCREEN
+                     : wl && *wl ? SHostCommandLine::WAYLAND_OVERLAY
+                                 : SHostCommandLine::OFFSCREEN;
+        autoWayland = line.eMode == SHostCommandLine::WAYLAND_OVERLAY;
         bTour = line.eMode == SHostCommandLine::OFFSCREEN && !line.bCaptureGiven;
         break;
     }
@@ -110,7 +115,18 @@ int main(int argc, char** argv) {
         CPackReader::Done();
         return status;
     }
+    const bool wallpaper = line.eMode == SHostCommandLine::WALLPAPER;
+    if (wallpaper && overrides.bEnableSounds < 0) overrides.bEnableSounds = 0;  // music only if asked
     HalcyraScreenSaverView::SetRunOverrides(overrides);
+    if (wallpaper || line.eMode == SHostCommandLine::WAYLAND_OVERLAY) {
+        SWaylandHostOptions wl;
+        wl.eKind = wallpaper ? SWaylandHostOptions::WALLPAPER : SWaylandHostOptions::OVERLAY;
+        wl.bFps = line.bFps;
+        wl.bFallbackQuietly = autoWayland;
+        const int status = RunWaylandHost(wl);
+        // Without the layer shell (GNOME), the default mode takes SDL's full-screen windows.
+        if (status != WAYLAND_NO_LAYER_SHELL) return status;
+    }
 
     SSdlHostOptions sdl;
     sdl.eKind = line.eMode == SHostCommandLine::WINDOW    ? SSdlHostOptions::WINDOW

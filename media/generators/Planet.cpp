@@ -95,7 +95,7 @@ Vec3 LandColour(float h, float T, float M, const Vec3& p)
 Vec3 OceanColour(float depth, float T)
 {
     // Deep water is nearly black, as it is from orbit, so the sun's glint stands out on it.
-    const Vec3 deep = Rgb(3, 11, 32), open = Rgb(6, 22, 56), shelf = Rgb(16, 54, 90), shallow = Rgb(34, 92, 112);
+    const Vec3 deep = Rgb(3, 11, 32), open = Rgb(6, 22, 56), shelf = Rgb(12, 42, 78), shallow = Rgb(22, 70, 94);
     Vec3 c = Mix(shallow, shelf, SmoothStep(0.0f, 0.04f, depth));
     c = Mix(c, open, SmoothStep(0.04f, 0.16f, depth));
     c = Mix(c, deep, SmoothStep(0.2f, 0.6f, depth));
@@ -310,12 +310,13 @@ SPlanetMaps Build()
                     T += world.temperature[k] * 0.25f;
                 }
             // Land, ice and the shore give no glint at all; open water shines fully, a little
-            // less where patches of wind roughen it, so the glint has the texture of a sea.
+            // less where patches of wind roughen it, so the glint is a bright, sharp-edged
+            // reflection on the dark sea, broken by the coasts.
             float water = SmoothStep(0.0f, -0.01f, h) * SmoothStep(0.08f, 0.16f, T);
             float s = (float)(x + 0.5f) / maps.specular.w, t = (float)(y + 0.5f) / maps.specular.h;
-            float calm = SmoothStep(0.35f, 0.7f, 0.5f + 0.5f * Fbm(SphereDir(s, t) * 11.0f + Vec3(2.7f, 9.1f, 4.4f), 5));
+            float calm = SmoothStep(0.25f, 0.75f, 0.5f + 0.5f * Fbm(SphereDir(s, t) * 11.0f + Vec3(2.7f, 9.1f, 4.4f), 5));
             maps.specular.px[(size_t)y * maps.specular.w + x] =
-                water * (0.8f + 0.2f * SmoothStep(0.0f, 0.06f, -h)) * (0.55f + 0.45f * calm);
+                water * (0.82f + 0.18f * calm) * (0.9f + 0.1f * SmoothStep(0.0f, 0.06f, -h));
         }
     return maps;
 }
@@ -345,20 +346,7 @@ Bytes MakeCloudsPng()
 
 CRegister regDay("Halcyra.jpg", [] { return EncodeJpg(GetPlanetMaps().day, 90); }, 10);
 CRegister regNight("Venus2n.jpg", [] { return EncodeJpg(GetPlanetMaps().night, 88); }, 10);
-// The glint pass tints the mask warm; a cool mask makes the sun's reflection silver-white.
-Bytes MakeSpecularJpg()
-{
-    const Image& mask = GetPlanetMaps().specular;
-    Image rgb(mask.w, mask.h, 3);
-    for (size_t i = 0; i < mask.px.size(); ++i) {
-        rgb.px[i * 3] = mask.px[i] * 0.8f;
-        rgb.px[i * 3 + 1] = mask.px[i] * 0.92f;
-        rgb.px[i * 3 + 2] = mask.px[i];
-    }
-    return EncodeJpg(rgb, 88);
-}
-
-CRegister regSpec("VenusSpec.jpg", MakeSpecularJpg, 10);
+CRegister regSpec("VenusSpec.jpg", [] { return EncodeJpg(GetPlanetMaps().specular, 88); }, 10);
 CRegister regClouds("Clouds.png", MakeCloudsPng, 10);
 
 }  // namespace

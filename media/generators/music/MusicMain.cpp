@@ -58,6 +58,14 @@ struct Stats {
     double seamLevelLow = 0, seamLevelHigh = 0;  // 1 s windows across the loop point against it, dB
 };
 
+// The usual sample-to-sample step of the left channel, from a sparse sample of the track.
+double MedianStep(const Decoded& d) {
+    std::vector<int> steps;
+    for (size_t i = 2; i < d.pcm.size(); i += 2 * 97) steps.push_back(abs(d.pcm[i] - d.pcm[i - 2]));
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    return steps[steps.size() / 2] / 32768.0;
+}
+
 double WindowDb(const Decoded& d, long first, long count) {
     const long frames = d.Frames();
     double e = 0;
@@ -83,10 +91,7 @@ Stats Measure(const Decoded& d) {
     st.rms = sqrt(sum / pcm.size()) / 32768.0;
     size_t last = pcm.size() - 2;
     st.seam = std::max(abs(pcm[0] - pcm[last]), abs(pcm[1] - pcm[last + 1])) / 32768.0;
-    std::vector<int> steps;
-    for (size_t i = 2; i < pcm.size(); i += 2 * 97) steps.push_back(abs(pcm[i] - pcm[i - 2]));
-    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-    st.medianStep = steps[steps.size() / 2] / 32768.0;
+    st.medianStep = MedianStep(d);
     // Short-term level: 1 s windows over the track, and every quarter second across the join.
     std::vector<double> levels;
     for (long w = 0; w + d.rate <= frames; w += d.rate) levels.push_back(WindowDb(d, w, d.rate));
@@ -105,13 +110,13 @@ Stats Measure(const Decoded& d) {
 // any two neighbouring frames: within -60 dBFS on both channels, with a like slope. Coding noise
 // (about -40 dBFS at this quality) makes the two ends of a stream differ by more than that, so
 // the end is sought in the decoded stream, nearest the loop's own length first; what is cut
-// there is at most two seconds of a held chord. 0 when there is no such frame.
+// there is at most three seconds of the held chord. 0 when there is no such frame.
 long SmoothEnd(const Decoded& d, double medianStep) {
     const short* p = d.pcm.data();
     const long frames = d.Frames();
-    const int stepLimit = (int)(32768.0 * pow(10.0, (kSeamLimitDb - 2.0) / 20.0));
-    const int slopeLimit = (int)(2.0 * 32768.0 * medianStep);
-    for (long e = frames; e > frames - 2 * d.rate; e--) {
+    const int stepLimit = (int)(32768.0 * pow(10.0, (kSeamLimitDb - 1.0) / 20.0));
+    const int slopeLimit = (int)(3.0 * 32768.0 * medianStep);
+    for (long e = frames; e > frames - 3 * d.rate; e--) {
         bool ok = true;
         for (int c = 0; c < 2 && ok; c++) {
             int step = p[c] - p[(e - 1) * 2 + c];
@@ -188,7 +193,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "%s: cannot write or read back %s\n", argv[0], out);
             return 1;
         }
-        const long end = SmoothEnd(d, Measure(d).medianStep);
+        const long end = SmoothEnd(d, MedianStep(d));
         if (end > 0 && (!WriteOgg(out, packets, end) || !Decode(out, &d))) {
             fprintf(stderr, "%s: cannot write or read back %s\n", argv[0], out);
             return 1;
