@@ -144,6 +144,7 @@ stop_term "$saver" "overlay"
 # in same mode: equal outputs show the same picture.
 start err -same -no-sound -no-captions -no-photos
 wait_outputs "same"
+sleep 1.5  # past the opening fade, where nearly black outputs would match too easily
 alike=0
 for i in 1 2 3 4 5 6 7 8; do
   shot "$home/shots/same.png"
