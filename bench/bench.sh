@@ -2,8 +2,10 @@
 # Builds the benchmarks in build/ and prints every figure of a frame's cost: per-frame CPU and wall
 # time of the whole Render and of each pass family (1, 2 and 3 displays at 1920x1080 offscreen on
 # llvmpipe), instructions per frame outside rasterisation (callgrind), heap allocations per steady
-# frame, start to first frame with its breakdown, and peak resident memory. Reports only: it never
-# fails on a figure. HALCYRA_BENCH_QUICK=1 draws fewer frames; HALCYRA_JOBS limits the build.
+# frame, start to first frame with its breakdown, and peak resident memory, each beside its target,
+# then bench/peer.sh (Halcyra beside glplanet in real windows; HALCYRA_BENCH_PEER=0 leaves it out).
+# Reports only: it never fails on a figure. HALCYRA_BENCH_QUICK=1 draws fewer frames; HALCYRA_JOBS
+# limits the build.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${HALCYRA_BENCH_BUILD:-build}
@@ -39,13 +41,27 @@ done
 echo "== allocations across the scene (captions, photos, camera visits), 320x180"
 "$bench" sweep --pack "$pack" --size 320x180 --frames "$sweep" --warmup 10 --time 0 | grep -v '^    /'
 
-echo "== start to first frame"
-for i in 1 2 3; do "$bench" startup --pack "$pack" --size 1920x1080; done
+# Two of the processors this script may use, for the figures the goals give on 2 cores.
+two=$(taskset -pc $$ 2>/dev/null | awk -F': ' '{print $2}' | tr ',' '\n' |
+      awk -F- '{for (i = $1; i <= ($2 == "" ? $1 : $2); i++) print i}' | tail -2 | paste -sd,)
+on_two() { if [ -n "$two" ]; then LP_NUM_THREADS=2 taskset -c "$two" "$@"; else LP_NUM_THREADS=2 "$@"; fi; }
 
-echo "== peak resident memory"
-"$bench" rss --pack "$pack" --size 1920x1080 --displays 1 --frames 30
-"$bench" rss --pack "$pack" --size 1920x1080 --displays 3 --frames 30
-"$bench" restarts --pack "$pack" --size 1920x1080 --frames 4 --no-music
+echo "== start to first frame (on 2 cores: $two, LP_NUM_THREADS=2; median of 5)"
+: >"${TMPDIR:-/tmp}/halcyra-startup.$$"
+for i in 1 2 3 4 5; do
+  on_two "$bench" startup --pack "$pack" --size 1920x1080 | tee -a "${TMPDIR:-/tmp}/halcyra-startup.$$"
+done
+awk '/start to first frame:/ {print $5}' "${TMPDIR:-/tmp}/halcyra-startup.$$" | sort -n |
+  awk '{v[++n] = $1} END {if (n) printf "  median start to first frame: %.1f ms   target <= 250 ms\n", v[int((n + 1) / 2)]}'
+rm -f "${TMPDIR:-/tmp}/halcyra-startup.$$"
+
+echo "== peak resident memory (1920x1080 offscreen; a window beside glplanet's: bench/peer.sh)"
+one=$("$bench" rss --pack "$pack" --size 1920x1080 --displays 1 --frames 30); echo "$one"
+three=$("$bench" rss --pack "$pack" --size 1920x1080 --displays 3 --frames 30); echo "$three"
+printf '%s\n%s\n' "$one" "$three" | awk -F': ' '/peak resident/ {split($3, a, " "); m[++n] = a[1]}
+  END {if (n == 2 && m[1] > 0) printf "  three displays / one display: %.2f   target <= 1.30\n", m[2] / m[1]}'
+restarts=$("$bench" restarts --pack "$pack" --size 1920x1080 --frames 4 --no-music); echo "$restarts"
+echo "$restarts" | awk '/after stop/ {v[++n] = $5} END {if (n >= 3) printf "  growth from the second stop to the last: %+.1f MB   target: none\n", v[n] - v[2]}'
 
 echo "== instructions per frame outside rasterisation (callgrind, drawing thread only)"
 if command -v valgrind >/dev/null; then
@@ -75,5 +91,12 @@ if command -v valgrind >/dev/null; then
   rm -rf "$out"
 else
   echo "  valgrind is not installed"
+fi
+
+# The goals measured against the peer: frame cost, frame rate and a window's peak memory.
+if [ "${HALCYRA_BENCH_PEER:-1}" = 1 ] && command -v Xvfb >/dev/null; then
+  if [ "${HALCYRA_BENCH_QUICK:-0}" = 1 ]; then bench/peer.sh --seconds 8; else bench/peer.sh; fi
+else
+  echo "== the peer comparison (bench/peer.sh) is left out: HALCYRA_BENCH_PEER=0 or no Xvfb"
 fi
 exit 0

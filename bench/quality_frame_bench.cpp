@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -376,7 +377,12 @@ void DrawTimedPasses(HalcyraScreenSaverView* pView, SFamilyTimes* pTimes) {
     glFlush();
 }
 
-int Cores() { return (int)std::thread::hardware_concurrency(); }
+// The processors this process may run on (taskset narrows them), not the machine's.
+int Cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return CPU_COUNT(&set);
+    return (int)std::thread::hardware_concurrency();
+}
 
 const char* RasterThreads() {
     const char* lp = getenv("LP_NUM_THREADS");
@@ -529,6 +535,13 @@ int ModeStartup(const SOptions& o) {
     view->startAnimation();
     const double first = HalcyraScreenSaverView::FirstFrameTime() - t0;
     const double wStarted = Wall();
+    // The music's track decodes on a worker once the first frame is drawn.
+    double musicStart = -1;
+    if (o.bMusic) {
+        for (int i = 0; i < 5000 && !sndIsPlaying(AmbientSound.m_nSound); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (sndIsPlaying(AmbientSound.m_nSound)) musicStart = Wall() - w0;
+    }
 
     // The parts again, one by one, on a fresh context and drawer (the file cache is warm now).
     std::vector<std::string> names = view->saver().m_pDrawer->m_TextureNames;
@@ -546,7 +559,9 @@ int ModeStartup(const SOptions& o) {
     CDrawer drawer;
     g_pSys = &drawer;
     a = Wall();
+    MiscBeginTextureBatch();  // as a display's start loads them: decoded on workers
     for (size_t i = 0; i < names.size(); ++i) drawer.LoadTexture(names[i].c_str(), flags[i] != 0);
+    MiscEndTextureBatch();
     glFinish();
     const double textures = Wall() - a;
 
@@ -575,12 +590,20 @@ int ModeStartup(const SOptions& o) {
     printf("startup: one display of %dx%d\n", o.nWidth, o.nHeight);
     PrintConditions(o);
     printf("  start to first frame: %.1f ms (view, context and pack %.1f ms; start and first "
-           "frame %.1f ms)\n", first * 1e3, (wView - w0) * 1e3, first * 1e3 - (wView - w0) * 1e3);
+           "frame %.1f ms)   target <= 250 ms at 1920x1080 on 2 cores\n",
+           first * 1e3, (wView - w0) * 1e3, first * 1e3 - (wView - w0) * 1e3);
     printf("  start with both opening frames: %.1f ms\n", (wStarted - w0) * 1e3);
-    printf("  breakdown, each part alone: pack open %.1f ms, %zu textures %.1f ms, 2 meshes %.1f ms, "
-           "music decode %.1f ms, rest (context, scene, layers, first frame) %.1f ms\n",
-           pack * 1e3, names.size(), textures * 1e3, meshes * 1e3, music * 1e3,
-           first * 1e3 - (pack + textures + meshes + music) * 1e3);
+    if (o.bMusic) {
+        if (musicStart >= 0)
+            printf("  music playing %.1f ms after the start (its decode runs on a worker after the first frame; "
+                   "it comes in where the clock says, under the 2 s opening fade)\n", musicStart * 1e3);
+        else
+            printf("  music not playing 5 s after the start\n");
+    }
+    printf("  breakdown, each part alone: pack open %.1f ms, %zu textures (in a batch) %.1f ms, 2 meshes "
+           "%.1f ms, rest (context, scene, layers, first frame) %.1f ms; off the path: music decode %.1f ms\n",
+           pack * 1e3, names.size(), textures * 1e3, meshes * 1e3,
+           first * 1e3 - (pack + textures + meshes) * 1e3, music * 1e3);
     return 0;
 }
 

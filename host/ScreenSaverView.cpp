@@ -126,6 +126,7 @@ std::unique_ptr<HalcyraScreenSaverView> HalcyraScreenSaverView::initWithFrame(do
         return nullptr;
     }
     view->glView = std::move(platform);
+    view->RenderInfo.nShareGroup = view->glView->ShareGroup();
     view->setUpOpenGL();
     view->glView->MakeCurrent();
     view->RenderInfo.nRenderID = MiscGenRenderUID();
@@ -247,7 +248,8 @@ void HalcyraScreenSaverView::readDefaults() {
 bool HalcyraScreenSaverView::writeDefaults() {
     CSettingsStore defaults;
     IConfigSheet* sheet = IBConfigSheet.get();
-    if (sheet && sheet->IsLoaded() && sheet->IsVisible()) {
+    const bool fromSheet = sheet && sheet->IsLoaded() && sheet->IsVisible();
+    if (fromSheet) {
         SAppConfig* cfg = SAppConfig::GetInstance();
         cfg->m_bEnableSounds = sheet->GetState(IBEnableSounds);
         cfg->m_bShowTexts = sheet->GetState(IBShowTexts);
@@ -281,7 +283,8 @@ bool HalcyraScreenSaverView::writeDefaults() {
         if (sheet && sheet->IsLoaded()) sheet->SetText(IBMessageLabel, (why + " Close again to close without saving.").c_str());
         return false;
     }
-    m_SheetLoaded = *SAppConfig::GetInstance();
+    // What the file now holds of this sheet's values; a stop with the sheet hidden stored nothing.
+    if (fromSheet) m_SheetLoaded = *SAppConfig::GetInstance();
     return true;
 }
 

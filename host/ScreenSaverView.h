@@ -28,6 +28,9 @@ public:
     virtual void UpdateContext() {}
     // What the host does on a mouse movement that passed the filter: end the screen saver.
     virtual void EndScreenSaver() = 0;
+    // Non-zero when this context shares its objects with every other context of the backend
+    // that gives the same number, so the views load their textures once for all of them.
+    virtual int ShareGroup() const { return 0; }
 };
 
 // Settings given on the command line for one run; they win over the store at every start.

@@ -7,7 +7,9 @@ CAmbientSound AmbientSound;
 
 void CAmbientSound::Init() {
     sndInit();
-    m_nSound = sndCreate("music.ogg", 0);
+    // The track decodes on a worker once the first frame is drawn (Update) and then starts
+    // where it would be by then.
+    m_nSound = sndCreateMusic("music.ogg");
     sndSetVolume(m_nSound, 1.0f);
     sndPlay(m_nSound, true);
     // Set even when the track could not be made: the calls above then did nothing.
@@ -18,7 +20,9 @@ void CAmbientSound::SetVolume(float fVolume) {
     if (m_bInit) sndSetMasterVolume(fVolume);
 }
 
-void CAmbientSound::Update() {}
+void CAmbientSound::Update() {
+    if (m_bInit) sndReleaseMusic();
+}
 
 void CAmbientSound::Done() {
     if (!m_bInit) return;

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 #include <sys/time.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -143,6 +144,11 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
     }
     m_RenderInfo = *pRenderInfo;
     m_sError.clear();
+    // The textures of the start decode side by side; all are uploaded when this returns.
+    struct SBatch {
+        SBatch() { MiscBeginTextureBatch(); }
+        ~SBatch() { MiscEndTextureBatch(); }
+    } batch;
 
     if (m_RenderInfo.bPreview) {
         // A splash from no pack would be a white box: say instead why there is none.
@@ -248,9 +254,7 @@ void CDrawer::Move(const SRenderInfo* pRenderInfo)
 void CDrawer::Done()
 {
     g_pSys = this;
-    if (!m_bInitialized)
-        return;
-    if (!m_RenderInfo.bPreview) {
+    if (m_bInitialized && !m_RenderInfo.bPreview) {
         CScreensaver* pSaver = CScreensaver::Instance();
         pSaver->DeleteRender(&m_RenderInfo);
         if (pSaver->m_nNumRenders == pSaver->m_nNumDeletedRenders) {
@@ -260,6 +264,65 @@ void CDrawer::Done()
         }
     }
     m_bInitialized = false;
+    // A view started again loads its textures again: the old ones must not stay behind.
+    ReleaseTextures();
+}
+
+namespace {
+
+// The textures of drawers whose contexts share their objects, loaded once for all of them.
+struct STextureGroup {
+    int nGroup;
+    int nUsers;
+    std::vector<std::string> names;
+    std::vector<unsigned int> ids;
+};
+std::vector<STextureGroup> g_TextureGroups;
+
+STextureGroup* FindTextureGroup(int group)
+{
+    for (STextureGroup& g : g_TextureGroups)
+        if (g.nGroup == group)
+            return &g;
+    return nullptr;
+}
+
+void DeleteTextures(const std::vector<unsigned int>& ids)
+{
+    std::vector<GLuint> live;
+    for (unsigned int id : ids)
+        if (id)
+            live.push_back(id);
+    if (!live.empty())
+        glDeleteTextures((GLsizei)live.size(), live.data());
+}
+
+}  // namespace
+
+void CDrawer::ReleaseTextures()
+{
+    if (!m_nJoinedGroup && m_TextureIDs.empty())
+        return;
+    if (m_nJoinedGroup) {
+        STextureGroup* g = FindTextureGroup(m_nJoinedGroup);
+        if (g && --g->nUsers == 0) {
+            DeleteTextures(g->ids);
+            g_TextureGroups.erase(g_TextureGroups.begin() + (g - g_TextureGroups.data()));
+        }
+        m_nJoinedGroup = 0;
+    } else {
+        DeleteTextures(m_TextureIDs);
+    }
+    m_TextureNames.clear();
+    m_TextureIDs.clear();
+    m_TextureFlags.clear();
+    m_nSplashTexture = 0;
+#ifdef __GLIBC__
+    // The driver frees a texture's storage once no drawing uses it; hand the pages back, so
+    // that a stopped view leaves the process as small as it found it.
+    glFinish();
+    malloc_trim(0);
+#endif
 }
 
 unsigned int CDrawer::LoadTexture(const char* name, bool bMipmap)
@@ -268,6 +331,31 @@ unsigned int CDrawer::LoadTexture(const char* name, bool bMipmap)
     for (size_t i = 0; i < m_TextureNames.size(); i++)
         if (strcasecmp(m_TextureNames[i].c_str(), name) == 0)
             return m_TextureIDs[i];
+    // A drawer sharing its context's objects takes what another drawer of its group loaded.
+    const int group = m_RenderInfo.nShareGroup;
+    STextureGroup* shared = nullptr;
+    if (!group && m_nJoinedGroup)
+        ReleaseTextures();
+    if (group) {
+        if (m_nJoinedGroup != group) {
+            ReleaseTextures();
+            shared = FindTextureGroup(group);
+            if (!shared) {
+                g_TextureGroups.push_back(STextureGroup{group, 0, {}, {}});
+                shared = &g_TextureGroups.back();
+            }
+            shared->nUsers++;
+            m_nJoinedGroup = group;
+        }
+        shared = FindTextureGroup(group);
+        for (size_t i = 0; i < shared->names.size(); i++)
+            if (strcasecmp(shared->names[i].c_str(), name) == 0) {
+                m_TextureNames.push_back(name);
+                m_TextureIDs.push_back(shared->ids[i]);
+                m_TextureFlags.push_back(1);
+                return shared->ids[i];
+            }
+    }
     unsigned int texture = 0;
     // An unreadable entry is not registered, so a later request looks for it again; an entry
     // that is there but does not decode is registered as 0 and never read again.
@@ -276,6 +364,10 @@ unsigned int CDrawer::LoadTexture(const char* name, bool bMipmap)
     m_TextureNames.push_back(name);
     m_TextureIDs.push_back(texture);
     m_TextureFlags.push_back(1);
+    if (shared) {
+        shared->names.push_back(name);
+        shared->ids.push_back(texture);
+    }
     return texture;
 }
 

@@ -17,6 +17,9 @@ struct SRenderInfo {
     SRect rcScreen;
     int nRenderID;
     char* pScreenBuf;  // owned by the view, always null
+    // Non-zero when the display's context shares its objects with every other context of the
+    // same number: their drawers then load each texture once for all of them.
+    int nShareGroup = 0;
 };
 
 class ISys {
@@ -72,6 +75,9 @@ public:
 
     unsigned int LoadTexture(const char* name, bool bMipmap);
     bool RegisterTexture(const char* name, unsigned int texture, signed char flag);
+    // Deletes the registry's textures (those of a share group with its last drawer) and empties
+    // it; the drawer's context, or one sharing with it, must be current.
+    void ReleaseTextures();
 
     unsigned int GetTexture(const char* name, bool bMipmap) override;
     bool IsMainScreen() override;
@@ -81,6 +87,9 @@ public:
     static bool CheckCapsStrings(const char* version, const char* extensions);
     void RenderSplash();
     void RenderError();
+
+private:
+    int m_nJoinedGroup = 0;  // the share group this drawer's registry counts in, 0 for none
 };
 
 class CScreenSaver {

@@ -1,20 +1,27 @@
 // Sound.cpp - the snd layer: one OpenAL device and context, buffers shared by entry name,
-// voices addressed by integer handles into the source list.
+// voices addressed by integer handles into the source list, and the music's voice, whose track
+// a worker thread decodes and starts.
 // With no device or no context the layer stays silent and makes no OpenAL call at all.
 #include "Sound.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <malloc.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 #include "PackReader.h"
@@ -42,6 +49,93 @@ static bool IsRelative(int handle) {
 static bool IsOggName(const char* name) {
     size_t len = strlen(name);
     return len >= 5 && strcasecmp(name + len - 3, "ogg") == 0;
+}
+
+// The music's voice while its worker runs. The lock guards what the drawing thread and the
+// worker both touch: the play request and whether the track is in.
+struct SMusic {
+    std::thread worker;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<bool> bReleased{false};
+    std::atomic<bool> bCancel{false};
+    bool bReady = false;
+    bool bPlay = false;
+    bool bLoop = false;
+    int nHandle = -1;
+    ALuint source = 0;
+    std::vector<ALuint> buffers;
+    std::unique_ptr<IData> data;
+    std::chrono::steady_clock::time_point start;
+};
+SMusic g_Music;
+
+// Frames per queued buffer (4 s at 44.1 kHz): OpenAL copies each, so the track is held once and
+// only one chunk of it twice.
+const int MUSIC_CHUNK_FRAMES = 4 * 44100;
+
+void MusicWorker() {
+    SMusic& m = g_Music;
+    {
+        std::unique_lock<std::mutex> hold(m.lock);
+        m.wake.wait(hold, [&m] { return m.bReleased.load() || m.bCancel.load(); });
+    }
+    if (m.bCancel) return;
+    std::vector<unsigned int> buffers;
+    int rate = 0;
+    long long frames = 0;
+    const bool ok = sndLoadOggQueue(m.data->GetData(), m.data->GetSize(), MUSIC_CHUNK_FRAMES,
+                                    &m.bCancel, &buffers, &rate, &frames);
+#ifdef __GLIBC__
+    malloc_trim(0);  // the decode's chunk and the decoder's state were freed in this thread's heap
+#endif
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.data.reset();
+    if (!ok || m.bCancel) {
+        if (!buffers.empty()) alDeleteBuffers((ALsizei)buffers.size(), buffers.data());
+        return;  // the voice stays silent, as one without a track
+    }
+    m.buffers.insert(m.buffers.end(), buffers.begin(), buffers.end());
+    alSourceQueueBuffers(m.source, (ALsizei)buffers.size(), buffers.data());
+    m.bReady = true;
+    if (!m.bPlay) return;
+    const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - m.start).count();
+    long long at = (long long)(late * rate);
+    if (m.bLoop) at %= frames;
+    if (at >= frames) return;  // a single play would be over by now
+    alSourcei(m.source, AL_LOOPING, m.bLoop ? AL_TRUE : AL_FALSE);
+    alSourcei(m.source, AL_SAMPLE_OFFSET, (ALint)at);
+    alSourcePlay(m.source);
+}
+
+// Waits for the worker; its voice and buffers are deleted with the rest by the caller.
+void StopMusicWorker() {
+    SMusic& m = g_Music;
+    if (m.worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(m.lock);
+            m.bCancel = true;
+        }
+        m.wake.notify_all();
+        m.worker.join();
+    }
+    m.bCancel = false;
+    m.bReleased = false;
+    m.bReady = m.bPlay = m.bLoop = false;
+    m.nHandle = -1;
+    m.source = 0;
+    m.data.reset();
+}
+
+// True (with the request recorded) when the handle is the music's and its track is not in yet.
+bool MusicPending(int handle, bool bPlay, bool bLoop) {
+    SMusic& m = g_Music;
+    if (handle != m.nHandle || handle < 0) return false;
+    std::lock_guard<std::mutex> hold(m.lock);
+    if (m.bReady) return false;
+    m.bPlay = bPlay;
+    m.bLoop = bLoop;
+    return true;
 }
 
 // A machine without a sound card must not fill the terminal with ALSA's and OpenAL's errors, nor
@@ -87,6 +181,8 @@ static void QuietenSoundLibraries() {
 using namespace snd;
 
 void sndInit() {
+    StopMusicWorker();
+    g_Music.buffers.clear();
     // Objects the lists still name belong to a context that is already gone or abandoned.
     BufferArray.clear();
     NameArray.clear();
@@ -165,6 +261,7 @@ bool sndSetVolume(int handle, float fGain) {
 
 bool sndPlay(int handle, bool bLoop) {
     if (!Valid(handle)) return false;
+    if (MusicPending(handle, true, bLoop)) return true;
     alSourcei(SourceArray[handle], AL_LOOPING, bLoop ? AL_TRUE : AL_FALSE);
     alSourcePlay(SourceArray[handle]);
     return true;
@@ -176,6 +273,7 @@ bool sndSetMasterVolume(float fGain) {
 }
 
 void sndDone() {
+    StopMusicWorker();
     if (sndContext) {
         alListenerf(AL_GAIN, 0.0f);
         std::vector<ALuint> live;
@@ -186,6 +284,7 @@ void sndDone() {
         }
         if (!live.empty()) alDeleteSources((ALsizei)live.size(), live.data());
         if (!BufferArray.empty()) alDeleteBuffers((ALsizei)BufferArray.size(), BufferArray.data());
+        if (!g_Music.buffers.empty()) alDeleteBuffers((ALsizei)g_Music.buffers.size(), g_Music.buffers.data());
         alGetError();
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(sndContext);
@@ -193,6 +292,7 @@ void sndDone() {
     SourceArray.clear();
     NameArray.clear();
     BufferArray.clear();
+    g_Music.buffers.clear();
     if (sndDevice) alcCloseDevice(sndDevice);
     // Forget the closed objects, so a stray call after this one finds no context to touch.
     sndContext = nullptr;
@@ -201,6 +301,7 @@ void sndDone() {
 
 bool sndStop(int handle) {
     if (!Valid(handle)) return false;
+    if (MusicPending(handle, false, false)) return true;
     alSourceStop(SourceArray[handle]);
     return true;
 }
@@ -255,4 +356,45 @@ bool sndDelete(int handle) {
 bool sndMakeCurrentContext() {
     if (!sndContext) return false;
     return alcMakeContextCurrent(sndContext) == ALC_TRUE;
+}
+
+int sndCreateMusic(const char* name) {
+    if (!sndContext || !name) return -1;
+    StopMusicWorker();
+    const auto start = std::chrono::steady_clock::now();  // before the entry is read
+    alGetError();
+    std::unique_ptr<IData> data = CPackReader::LoadData(name);
+    if (!data) return -1;
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) return -1;
+    alSourcef(source, AL_PITCH, 1.0f);
+    alSourcef(source, AL_GAIN, 1.0f);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source, AL_REFERENCE_DISTANCE, 200.0f);
+    alSourcef(source, AL_MAX_DISTANCE, 10000.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 1.5f);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteSources(1, &source);
+        alGetError();
+        return -1;
+    }
+    SourceArray.push_back(source);
+    SMusic& m = g_Music;
+    m.nHandle = (int)SourceArray.size() - 1;
+    m.source = source;
+    m.data = std::move(data);
+    m.start = start;
+    m.worker = std::thread(MusicWorker);
+    return m.nHandle;
+}
+
+void sndReleaseMusic() {
+    SMusic& m = g_Music;
+    if (m.bReleased.load(std::memory_order_relaxed) || !m.worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.bReleased = true;
+    }
+    m.wake.notify_all();
 }

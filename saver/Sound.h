@@ -2,6 +2,7 @@
 // by name) and the looping ambient music.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,18 @@ extern std::vector<unsigned int> SourceArray;
 // layer's context current (sndInit); sndCreate chooses between them by the name's last letters.
 unsigned int sndLoadWav(const char* pData, int nSize);
 unsigned int sndLoadOgg(const char* pData, int nSize);
+// The whole track as consecutive buffers of nChunkFrames frames (the last one shorter), queued
+// in order they play the track; false, with no buffer left, on damage or when *pCancel is set.
+bool sndLoadOggQueue(const char* pData, int nSize, int nChunkFrames, const std::atomic<bool>* pCancel,
+                     std::vector<unsigned int>* pBuffers, int* pRate, long long* pFrames);
+
+// The music's voice, made at once and silent until its track is in: a worker thread decodes the
+// entry (Ogg Vorbis) once sndReleaseMusic lets it, so that the decode stays off the path to the
+// first frame, and starts the voice as sndPlay asked, at the point it would have reached had it
+// started at this call, so the music keeps step with the scene whatever the decode took.
+// sndDone and sndInit wait for the worker. −1 without a context or without the entry.
+int sndCreateMusic(const char* name);
+void sndReleaseMusic();
 // The same Ogg Vorbis decode into interleaved 16-bit samples, for whoever needs the music
 // without playing it (a clip's sound track). False when the stream is refused or breaks off.
 bool sndDecodeOgg(const char* pData, int nSize, std::vector<int16_t>* pSamples, int* pChannels, int* pRate);

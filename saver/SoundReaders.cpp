@@ -1,16 +1,19 @@
 // SoundReaders.cpp - turns pack entries into OpenAL buffers: canonical 44-byte PCM WAV, and Ogg
-// Vorbis decoded whole from memory through the SMemFile callbacks. The decoder is Tremor or
-// libvorbisfile (same interface), chosen at build time by HALCYRA_SOUND_TREMOR.
+// Vorbis decoded whole from memory through the SMemFile callbacks, into one buffer or a queue of
+// buffers of a few seconds each. The decoder is Tremor or libvorbisfile (same interface), chosen
+// at build time by HALCYRA_SOUND_TREMOR.
 #include "Sound.h"
 
 #include <AL/al.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #if HALCYRA_SOUND_TREMOR
 #include <tremor/ivorbisfile.h>
@@ -191,4 +194,65 @@ long mem_tell_func(void* stream) {
     SMemFile* f = (SMemFile*)stream;
     if (!f) return -1;
     return f->nPos;
+}
+
+bool sndLoadOggQueue(const char* pData, int nSize, int nChunkFrames, const std::atomic<bool>* pCancel,
+                     std::vector<unsigned int>* pBuffers, int* pRate, long long* pFrames) {
+    pBuffers->clear();
+    SMemFile memFile = {pData, nSize, 0};
+    ov_callbacks callbacks;
+    callbacks.read_func = mem_read_func;
+    callbacks.seek_func = SeekCallback;
+    callbacks.close_func = mem_close_func;
+    callbacks.tell_func = mem_tell_func;
+    OggVorbis_File vf;
+    if (nChunkFrames < 1 || ov_open_callbacks(&memFile, &vf, nullptr, 0, callbacks) < 0) return false;
+
+    bool ok = false;
+    vorbis_info* info = ov_info(&vf, -1);
+    const ogg_int64_t frames = ov_pcm_total(&vf, -1);
+    if (info && info->channels > 0 && frames > 0 && (ogg_int64_t)info->channels * 2 * nChunkFrames <= INT32_MAX) {
+        const int channels = info->channels;
+        const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        std::vector<char> block((size_t)channels * 2 * (size_t)nChunkFrames);
+        ok = true;
+        // One chunk in memory at a time: OpenAL copies each, so the track is held once.
+        for (ogg_int64_t done = 0; ok && done < frames;) {
+            if (pCancel && pCancel->load()) {
+                ok = false;
+                break;
+            }
+            const ogg_int64_t want = std::min<ogg_int64_t>(nChunkFrames, frames - done);
+            const int size = (int)(want * channels * 2);
+            for (int filled = 0; filled < size;) {
+                const long n = ReadPcm(&vf, block.data() + filled, size - filled);
+                if (n <= 0) {  // early end, a hole or a decode error
+                    ok = false;
+                    break;
+                }
+                filled += (int)n;
+            }
+            if (!ok) break;
+            ALuint buffer = 0;
+            alGenBuffers(1, &buffer);
+            alBufferData(buffer, format, block.data(), (ALsizei)size, (ALsizei)info->rate);
+            if (alGetError() != AL_NO_ERROR) {
+                if (buffer) alDeleteBuffers(1, &buffer);
+                alGetError();
+                ok = false;
+                break;
+            }
+            pBuffers->push_back(buffer);
+            done += want;
+        }
+        *pRate = (int)info->rate;
+        *pFrames = (long long)frames;
+    }
+    ov_clear(&vf);
+    if (!ok && !pBuffers->empty()) {
+        alDeleteBuffers((ALsizei)pBuffers->size(), pBuffers->data());
+        alGetError();
+        pBuffers->clear();
+    }
+    return ok;
 }

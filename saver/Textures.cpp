@@ -1,6 +1,7 @@
 // Textures.cpp - pack entries into OpenGL textures: decoding (stb_image, plus a small reader for
 // DDS), power-of-two scaling, a full mipmap chain and the texture state, and the scene's lookup
-// with its ".dds" fallback. The cache is the drawer's registry; nothing is kept here.
+// with its ".dds" fallback. The cache is the drawer's registry; nothing is kept here. Inside a
+// batch (a display's start) the decoding runs on worker threads and only the uploads stay here.
 #include "Misc.h"
 
 #include "Assert.h"
@@ -8,11 +9,19 @@
 #include "GL.h"
 #include "PackReader.h"
 
+#include <malloc.h>
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The decoder is private to this file, with exactly the formats the pack may hold.
@@ -467,36 +476,238 @@ bool ScaleForUpload(SImage* image, int maxSize) {
     return true;
 }
 
-// A new texture with the whole chain down to 1x1; 0 when nothing could be made.
-unsigned int Upload(SImage image) {
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+// The image scaled for the context and its whole chain down to 1x1, level 0 first; empty when
+// the scaling fails.
+std::vector<SImage> MipChain(SImage image, int maxSize) {
+    std::vector<SImage> levels;
     if (maxSize < 1 || !ScaleForUpload(&image, maxSize))
-        return 0;
-    static const GLenum FORMATS[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
-    const GLenum format = FORMATS[image.channels - 1];
+        return levels;
+    for (;;) {
+        const bool last = image.width == 1 && image.height == 1;
+        levels.push_back(std::move(image));
+        if (last)
+            break;
+        image = HalfSize(levels.back());
+    }
+    return levels;
+}
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    if (!texture)
-        return 0;
+void UploadLevels(unsigned int texture, const std::vector<SImage>& levels) {
+    static const GLenum FORMATS[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     glBindTexture(GL_TEXTURE_2D, texture);
     // Rows of 1-, 2- and 3-channel levels are not 4-byte aligned.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int level = 0;; ++level) {
-        glTexImage2D(GL_TEXTURE_2D, level, (GLint)format, image.width, image.height, 0, format,
+    for (size_t level = 0; level < levels.size(); ++level) {
+        const SImage& image = levels[level];
+        const GLenum format = FORMATS[image.channels - 1];
+        glTexImage2D(GL_TEXTURE_2D, (GLint)level, (GLint)format, image.width, image.height, 0, format,
                      GL_UNSIGNED_BYTE, image.pixels.data());
-        if (image.width == 1 && image.height == 1)
-            break;
-        image = HalfSize(image);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+GLint MaxTextureSize() {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return maxSize;
+}
+
+// A new texture with the whole chain down to 1x1; 0 when nothing could be made.
+unsigned int Upload(SImage image) {
+    const std::vector<SImage> levels = MipChain(std::move(image), MaxTextureSize());
+    if (levels.empty())
+        return 0;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (!texture)
+        return 0;
+    UploadLevels(texture, levels);
     return texture;
 }
 
+// With no texture this sets up the default one, as the drawer expects.
+void SetTextureState(unsigned int texture, bool bMipmap, int nWrap) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, nWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, nWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    bMipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// What stb_image would decode, judged from the bytes' checks and header alone: the batch must
+// tell at once whether a texture comes, while the decode itself runs later on a worker.
+bool LooksDecodable(const unsigned char* bytes, int size) {
+    if (!jpeg::Acceptable(bytes, (size_t)size) || !bmp::Acceptable(bytes, (size_t)size))
+        return false;
+    int w = 0, h = 0, n = 0;
+    return stbi_info_from_memory(bytes, size, &w, &h, &n) && w > 0 && h > 0 && n >= 1 && n <= 4;
+}
+
+// The texture batch: every load between MiscBeginTextureBatch and MiscEndTextureBatch becomes a
+// job. The drawing thread reads the entry and names the texture at once; workers decode, scale
+// and build the mip chain; the drawing thread uploads the jobs in the order they were asked for
+// (so the context ends in the state the loads one after another leave), while later loads come
+// in and, for the rest, in MiscEndTextureBatch, where it decodes alongside the workers.
+namespace batch {
+
+struct SJob {
+    std::unique_ptr<IData> data;  // null for a load that gives no texture
+    SImage image;                 // already decoded (DDS), else decoded from data
+    bool bDecoded = false;
+    GLint nMaxSize = 0;
+    unsigned int texture = 0;
+    bool bMipmap = false;
+    int nWrap = 0;
+    std::vector<SImage> levels;  // empty when the image did not decode
+    bool bDone = false;          // guarded by g_Lock
+};
+
+std::mutex g_Lock;
+std::condition_variable g_Wake;  // a job came in, or the batch ends
+std::condition_variable g_Done;  // a job is ready to upload
+std::vector<std::unique_ptr<SJob>> g_Jobs;  // in request order
+size_t g_nNext = 0;                          // the next job a thread takes
+size_t g_nUploaded = 0;                      // jobs before this one are uploaded
+bool g_bEnding = false;
+int g_nDepth = 0;
+std::vector<std::thread> g_Workers;
+
+void Prepare(SJob* job) {
+    if (job->data && !job->bDecoded)
+        job->bDecoded = Decode((const unsigned char*)job->data->GetData(), job->data->GetSize(), &job->image);
+    job->data.reset();
+    if (job->bDecoded)
+        job->levels = MipChain(std::move(job->image), job->nMaxSize);
+    job->image = SImage();
+}
+
+void Work() {
+    std::unique_lock<std::mutex> hold(g_Lock);
+    for (;;) {
+        g_Wake.wait(hold, [] { return g_nNext < g_Jobs.size() || g_bEnding; });
+        if (g_nNext >= g_Jobs.size())
+            return;
+        SJob* job = g_Jobs[g_nNext++].get();
+        hold.unlock();
+        Prepare(job);
+        hold.lock();
+        job->bDone = true;
+        g_Done.notify_all();
+    }
+}
+
+// The processors this thread may run on, less the drawing thread's own.
+int WorkerCount() {
+    cpu_set_t set;
+    int cpus = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    if (cpus < 2)
+        cpus = 2;
+    return cpus - 1 < 3 ? cpus - 1 : 3;
+}
+
+// Uploads the finished jobs at the front; with bWait, every job, taking on those no worker has.
+void Flush(bool bWait) {
+    std::unique_lock<std::mutex> hold(g_Lock);
+    while (g_nUploaded < g_Jobs.size()) {
+        SJob* job = g_Jobs[g_nUploaded].get();
+        if (!job->bDone) {
+            if (!bWait)
+                return;
+            if (g_nNext == g_nUploaded) {
+                g_nNext++;
+                hold.unlock();
+                Prepare(job);
+                hold.lock();
+                job->bDone = true;
+            } else {
+                g_Done.wait(hold, [job] { return job->bDone; });
+            }
+        }
+        g_nUploaded++;
+        hold.unlock();
+        if (job->texture && !job->levels.empty())
+            UploadLevels(job->texture, job->levels);
+        SetTextureState(job->texture, job->bMipmap, job->nWrap);
+        job->levels.clear();
+        job->levels.shrink_to_fit();
+        hold.lock();
+    }
+}
+
+bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
+    *pTexture = 0;
+    std::unique_ptr<IData> data = CPackReader::LoadData(name);
+    if (!data)
+        return false;
+    std::unique_ptr<SJob> job(new SJob);
+    job->bMipmap = bMipmap;
+    job->nWrap = nWrap;
+    const unsigned char* bytes = (const unsigned char*)data->GetData();
+    const int size = data->GetSize();
+    bool decodable;
+    if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0) {
+        decodable = job->bDecoded = dds::Decode(bytes, (size_t)size, &job->image);
+    } else {
+        decodable = LooksDecodable(bytes, size);
+    }
+    if (decodable) {
+        job->nMaxSize = MaxTextureSize();
+        glGenTextures(1, &job->texture);
+        if (job->texture && !job->bDecoded)
+            job->data = std::move(data);
+    }
+    if (!job->texture)
+        job->bDecoded = false;
+    *pTexture = job->texture;
+    {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        if (!job->texture)
+            job->bDone = true;  // nothing to decode: only the state to set, in its turn
+        g_Jobs.push_back(std::move(job));
+    }
+    g_Wake.notify_one();
+    Flush(false);
+    return true;
+}
+
+}  // namespace batch
+
 }  // namespace
+
+void MiscBeginTextureBatch() {
+    using namespace batch;
+    if (g_nDepth++ > 0)
+        return;
+    g_bEnding = false;
+    const int workers = WorkerCount();
+    for (int i = 0; i < workers; ++i)
+        g_Workers.emplace_back(Work);
+}
+
+void MiscEndTextureBatch() {
+    using namespace batch;
+    if (g_nDepth == 0 || --g_nDepth > 0)
+        return;
+    Flush(true);
+    {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        g_bEnding = true;
+    }
+    g_Wake.notify_all();
+    for (std::thread& t : g_Workers)
+        t.join();
+    g_Workers.clear();
+    g_Jobs.clear();
+    g_nNext = g_nUploaded = 0;
+#ifdef __GLIBC__
+    // The decoded images were freed in the workers' own heaps, which keep the pages otherwise.
+    malloc_trim(0);
+#endif
+}
 
 bool MiscDecodeImage(const unsigned char* bytes, int size, SMiscImage* image, long long maxPixels) {
     // stb_image's header reader has the faults the walk guards against, so the walk comes first.
@@ -535,6 +746,8 @@ unsigned int MiscUploadImage(SMiscImage image) {
 }
 
 bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
+    if (batch::g_nDepth > 0)
+        return batch::Load(name, pTexture, bMipmap, nWrap);
     *pTexture = 0;
     std::unique_ptr<IData> data = CPackReader::LoadData(name);
     if (!data)
@@ -543,15 +756,7 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
     SImage image;
     if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image))
         *pTexture = Upload(std::move(image));
-
-    // With no texture this sets up the default one, as the drawer expects.
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, *pTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, nWrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, nWrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    bMipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    SetTextureState(*pTexture, bMipmap, nWrap);
     return true;
 }
 

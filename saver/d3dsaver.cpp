@@ -40,7 +40,8 @@ CD3DScreensaver::CD3DScreensaver()
       m_fTime(0.0f),
       m_fElapsedTime(0.0f)
 {
-    memset(m_RenderUnits, 0, sizeof(m_RenderUnits));
+    for (SRenderInfo& unit : m_RenderUnits)
+        unit = SRenderInfo{};
 }
 
 bool CD3DScreensaver::Init()

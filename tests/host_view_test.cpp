@@ -478,3 +478,23 @@ TEST_F(HostSettings, AStoreThatCannotBeReadIsShownAsDefaultsAndKept) {
     ASSERT_EQ(lstat(StorePath().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
+
+// A run between opening and closing the sheet (its settings overridden for that run, the sheet
+// hidden) does not change what the sheet compares against: a value changed to the run's
+// override is still stored.
+TEST_F(HostSettings, ARunWhileTheSheetIsHiddenDoesNotHideItsChanges) {
+    WriteStore("[Settings]\nSoundVolume=70\nEnableSounds=1\nShowTexts=1\nShowPhotos=1\n"
+               "ObserveSatellites=1\nAllScreensSame=0\nCameraSpeed=20\n");
+    ASSERT_TRUE(m_pView->configureSheet());
+    m_pSheet->m_bVisible = false;
+    SRunOverrides o;
+    o.nSoundVolume = 10;
+    HalcyraScreenSaverView::SetRunOverrides(o);
+    m_pView->startAnimation();
+    m_pView->stopAnimation();
+    HalcyraScreenSaverView::SetRunOverrides(SRunOverrides());
+    m_pSheet->m_bVisible = true;
+    m_pSheet->SetIntValue(IBSoundVolume, 10);
+    EXPECT_TRUE(m_pView->closeSheet());
+    EXPECT_EQ(CSettingsStore().IntegerForKey("SoundVolume"), 10);
+}

@@ -4,6 +4,9 @@
 // registration of one scene is refused with the error screen, and nothing leaks (LeakSanitizer).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "quality_fixtures.h"
 #include "saver/Camera.h"
 #include "saver/Screensaver.h"
@@ -86,6 +89,9 @@ TEST_F(QualityCycles, TwoHundredStartsAndStops) {
         EXPECT_EQ(pScene->m_nNumDeletedRenders, 0);
         for (HalcyraScreenSaverView* v : views) EXPECT_TRUE(v->saver().m_pDrawer->m_bInitialized);
         EXPECT_TRUE(AmbientSound.m_bInit) << "the main display starts the music";
+        // Its track decodes on a worker once the first frame is drawn, and then plays.
+        for (int wait = 0; wait < 5000 && !sndIsPlaying(AmbientSound.m_nSound); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(sndIsPlaying(AmbientSound.m_nSound));
         // Each view has drawn its two opening frames; one more tick for all of them.
         Tick();

@@ -63,6 +63,20 @@ protected:
 
 const int kTonePeak = 16384;  // the tone's half scale, as 16-bit samples
 
+// The track decodes on a worker once a frame is drawn, which takes long on a loaded machine:
+// draws frames until the music plays, then for `seconds` more.
+void DrawUntilTheMusicPlays(CScreenSaver* shell, double seconds) {
+    for (int i = 0; i < 400 && !sndIsPlaying(AmbientSound.m_nSound); i++) {
+        shell->Draw();
+        SleepSeconds(0.025);
+    }
+    EXPECT_TRUE(sndIsPlaying(AmbientSound.m_nSound)) << "the music came in";
+    for (double t = 0; t < seconds; t += 0.05) {
+        shell->Draw();
+        SleepSeconds(0.05);
+    }
+}
+
 TEST_F(SoundCapture, TheVolumeSettingScalesTheMusicAndZeroIsSilent) {
     struct Case {
         int volume;
@@ -120,7 +134,13 @@ TEST_F(SoundCapture, TheFirstViewToStopSilencesTheMusicWhileTheOtherDraws) {
     ASSERT_TRUE(second.MakeCurrent());
     ASSERT_TRUE(otherShell.Init(&otherInfo));
     EXPECT_EQ(snd::SourceArray.size(), 1u) << "only the main display starts the music";
-    SleepSeconds(0.5);
+    // The music comes in once the main display has drawn a frame.
+    ASSERT_TRUE(ctx.MakeCurrent());
+    for (int i = 0; i < 10; i++) {
+        mainShell.Draw();
+        SleepSeconds(0.05);
+    }
+    ASSERT_TRUE(second.MakeCurrent());
 
     // The other display stops first: the music ends at once and the device closes.
     otherShell.Done();
@@ -165,10 +185,7 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
         CScreenSaver shell;
         const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
         ASSERT_TRUE(shell.Init(&info));
-        for (int i = 0; i < 15; i++) {
-            shell.Draw();
-            SleepSeconds(0.05);
-        }
+        DrawUntilTheMusicPlays(&shell, 0.75);
         shell.Done();
     }
     cfg->SetDefaults();
@@ -183,9 +200,12 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
     // which track frame the capture is at there.
     const size_t from = onset + 8192, window = 2048;
     ASSERT_LT(from + window, cap.Frames());
+    // The music keeps step with the clock: it may come in past its first frame, and a capture
+    // that lags behind the clock finds it further on still.
     size_t trackAt = 0;
     double bestError = 1e30;
-    for (size_t t = 0; t <= from; t++) {
+    const size_t last = std::min(from + 44100, track.samples.size() / 2 - 44100);
+    for (size_t t = 0; t <= last; t++) {
         double e = 0;
         for (size_t j = 0; j < window && e < bestError; j++)
             for (int c = 0; c < 2; c++) {
@@ -197,7 +217,7 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
             trackAt = t;
         }
     }
-    EXPECT_LE(from - trackAt, onset) << "the track plays from its first frame";
+    EXPECT_GE(trackAt + onset, from) << "the track plays from its first frame on";
     // The stop ramps the gain down and then silences the voice: leave out the capture's tail.
     size_t until = cap.Frames();
     while (until > from && cap.samples[until * 2 - 1] == 0 && cap.samples[until * 2 - 2] == 0) until--;
@@ -210,6 +230,63 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
             best = std::max(best, (int)ceil(fabs(cap.samples[i * 2 + c] - want)));
         }
     EXPECT_LE(best, 1) << "samples off by more than rounding";
+}
+
+// Held back while the saver starts, the music comes in where it would be had it played from the
+// start: in step with the scene's clock, whatever the first frame and the decode took.
+TEST(SoundCaptureOfTheDefaultPack, MusicHeldBackByASlowStartComesInInStep) {
+    const std::string wav = UseWaveCapture();
+    const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
+    ASSERT_TRUE(CPackReader::Init(pack.c_str())) << pack << " is built with the project";
+    std::unique_ptr<IData> entry = CPackReader::LoadData("music.ogg");
+    ASSERT_TRUE(entry);
+    STrack track;
+    ASSERT_TRUE(DecodeOgg(std::string(entry->GetData(), entry->GetSize()), &track));
+
+    COffscreenContext ctx;
+    ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
+    SAppConfig* cfg = SAppConfig::GetInstance();
+    cfg->SetDefaults();
+    cfg->m_bPreview = false;
+    cfg->m_bEnableSounds = 1;
+    cfg->m_nSoundVolume = 100;
+    {
+        CScreenSaver shell;
+        const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
+        ASSERT_TRUE(shell.Init(&info));
+        SleepSeconds(0.4);  // no frame yet
+        DrawUntilTheMusicPlays(&shell, 0.5);
+        shell.Done();
+    }
+    cfg->SetDefaults();
+    CPackReader::Done();
+
+    SCapture cap;
+    ASSERT_TRUE(ReadCapture(wav, &cap));
+    const size_t onset = cap.Onset(0);
+    EXPECT_GT(onset, 44100u * 3 / 10) << "nothing plays before the first frame";
+    // The capture starts with the device, at the shell's start: its frame f is f frames after it.
+    const size_t from = onset + 8192, window = 2048, slack = 44100 / 2;
+    ASSERT_LT(from + window, cap.Frames());
+    ASSERT_LT(from + slack + window, track.samples.size() / 2);
+    size_t trackAt = 0;
+    double bestError = 1e30;
+    for (size_t t = from - std::min(from, slack); t <= from + slack; t++) {
+        double e = 0;
+        for (size_t j = 0; j < window && e < bestError; j++)
+            for (int c = 0; c < 2; c++) {
+                double d = cap.samples[(from + j) * 2 + c] - track.samples[(t + j) * 2 + c];
+                e += d * d;
+            }
+        if (e < bestError) {
+            bestError = e;
+            trackAt = t;
+        }
+    }
+    EXPECT_LT(bestError / (2.0 * window), 4.0) << "the captured stretch is the track's";
+    // Started from its beginning instead, it would be 0.4 s and the decode's time behind; a
+    // loaded machine's capture may lag the clock a little.
+    EXPECT_NEAR((double)trackAt, (double)from, 44100 * 0.2) << "the music is where the clock says";
 }
 
 }  // namespace

@@ -203,6 +203,28 @@ TEST_F(SoundLayer, OggReaderDecodesWholeAndRefusesDamage) {
         {"empty", std::string()},
     };
     for (const Case& c : refused) EXPECT_EQ(sndLoadOgg(c.bytes.data(), (int)c.bytes.size()), 0u) << c.what;
+
+    // The music's reader: the same frames as consecutive buffers of a given length, the same
+    // refusals, and nothing left behind by a refusal or a cancelled decode.
+    std::vector<unsigned int> queue;
+    int rate = 0;
+    long long frames = 0;
+    const int chunk = 1000;
+    ASSERT_TRUE(sndLoadOggQueue(pages.data(), (int)pages.size(), chunk, nullptr, &queue, &rate, &frames));
+    EXPECT_EQ(frames, (long long)kPagesFrames);
+    ASSERT_EQ(queue.size(), (size_t)((kPagesFrames + chunk - 1) / chunk));
+    for (size_t i = 0; i < queue.size(); i++)
+        EXPECT_EQ(BufferInt(queue[i], AL_SIZE),
+                  i + 1 < queue.size() ? chunk * 4 : (kPagesFrames - (int)i * chunk) * 4) << "buffer " << i;
+    alDeleteBuffers((ALsizei)queue.size(), queue.data());
+    for (const Case& c : refused) {
+        EXPECT_FALSE(sndLoadOggQueue(c.bytes.data(), (int)c.bytes.size(), chunk, nullptr, &queue, &rate, &frames))
+            << c.what;
+        EXPECT_TRUE(queue.empty()) << c.what;
+    }
+    const std::atomic<bool> cancel{true};
+    EXPECT_FALSE(sndLoadOggQueue(pages.data(), (int)pages.size(), chunk, &cancel, &queue, &rate, &frames));
+    EXPECT_TRUE(queue.empty());
 }
 
 TEST(SoundMemFile, SeekFollowsTheLastByteRuleAndReadCopiesWholeElements) {

@@ -82,10 +82,15 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
     const long long nBefore = CaptureFramesBefore(options.dTime, &dOffset);
     const long long nStride = CaptureStride(options.dEvery);
     CaptureStartSceneClock(dOffset);
+    // About 5 us a frame: an hour of scene time takes half a second, a day shows its progress.
+    const bool bTerminal = isatty(STDERR_FILENO);
     auto advance = [&](long long n) {
         for (long long f = 0; f < n; ++f) {
             CaptureClockStep();
             for (auto& v : views) v->advanceOneFrame();
+            if (bTerminal && n > 300000 && (f % 100000 == 0 || f + 1 == n))
+                fprintf(stderr, "\rhalcyra: running the scene to %.0f s without drawing: %.0f%%   %s", options.dTime,
+                        100.0 * (f + 1) / n, f + 1 == n ? "\n" : "");
         }
     };
     int status = 0;
@@ -107,7 +112,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
 
     double drawSeconds = 0.0;
     const double start = WallNow();
-    const bool bProgress = options.nFrames > 1 && isatty(STDERR_FILENO);
+    const bool bProgress = options.nFrames > 1 && bTerminal;
     std::vector<unsigned char> pixels;
     CContactSheet sheet;
     for (int i = 0; i < options.nFrames && status == 0; ++i) {

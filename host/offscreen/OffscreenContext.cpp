@@ -1,11 +1,13 @@
 // OffscreenContext.cpp - windowless OpenGL for tests and frame capture: a desktop-GL
 // compatibility context per display on EGL's surfaceless platform (Mesa llvmpipe), drawing into
-// its own framebuffer object. All contexts share one EGL display, initialised on first use.
+// its own framebuffer object. All contexts share one EGL display, initialised on first use, and
+// their objects: a context made while others live shares with them.
 #include "host/offscreen/OffscreenContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/offscreen/PngWriter.h"
@@ -14,6 +16,9 @@
 namespace {
 
 EGLDisplay g_Display = EGL_NO_DISPLAY;
+// The live contexts: each new one shares its objects (textures above all) with them, so that
+// several displays hold one copy of the scene's images.
+std::vector<EGLContext> g_LiveContexts;
 
 // The surfaceless platform must be asked for by name: eglGetDisplay(EGL_DEFAULT_DISPLAY) picks
 // it only when EGL_PLATFORM is set in the environment.
@@ -68,11 +73,16 @@ bool COffscreenContext::Create(int width, int height)
     }
     // No profile requested: Mesa then gives the compatibility profile the fixed-function core
     // needs (a core profile has no GL_EXTENSIONS string and no immediate mode).
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+    EGLContext share = g_LiveContexts.empty() ? EGL_NO_CONTEXT : g_LiveContexts.front();
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, nullptr);
+    m_bShared = context != EGL_NO_CONTEXT;
+    if (context == EGL_NO_CONTEXT && share != EGL_NO_CONTEXT)
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT) {
         m_sError = "eglCreateContext failed";
         return false;
     }
+    g_LiveContexts.push_back(context);
     m_pDisplay = display;
     m_pContext = context;
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
@@ -157,7 +167,10 @@ void COffscreenContext::Release()
         eglMakeCurrent(m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     eglDestroyContext(m_pDisplay, m_pContext);
+    g_LiveContexts.erase(std::remove(g_LiveContexts.begin(), g_LiveContexts.end(), (EGLContext)m_pContext),
+                         g_LiveContexts.end());
     m_pContext = nullptr;
+    m_bShared = false;
     m_pDisplay = nullptr;
     m_nFramebuffer = m_nColor = m_nDepth = 0;
     m_nWidth = m_nHeight = 0;

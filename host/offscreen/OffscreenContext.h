@@ -24,6 +24,8 @@ public:
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
     bool IsValid() const { return m_pContext != nullptr; }
+    // True when its objects are those of every other shared context of the process.
+    bool IsShared() const { return m_bShared; }
     const std::string& Error() const { return m_sError; }
 
     // RGBA bytes, top row first (as a picture is seen).
@@ -38,5 +40,6 @@ private:
     unsigned int m_nDepth = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    bool m_bShared = false;
     std::string m_sError;
 };

@@ -16,6 +16,7 @@ public:
     bool SetSwapInterval(int) override { return false; }  // nothing to wait for
     void FlushBuffer() override {}
     void EndScreenSaver() override {}
+    int ShareGroup() const override { return m_Context.IsShared() ? 1 : 0; }
     COffscreenContext& Context() { return m_Context; }
     const std::string& Error() const { return m_Context.Error(); }
 
