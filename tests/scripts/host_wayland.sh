@@ -4,8 +4,9 @@
 # twice, the music plays once; a key, a click, the sixth clear mouse movement (through virtual
 # devices, as the headless compositor has none) and SIGTERM end it. The wallpaper draws on both,
 # takes no input, plays no music and draws nothing while the overlay covers it. The default mode
-# picks the overlay when only WAYLAND_DISPLAY is set; without a compositor the modes exit 2.
-# About 40 s.
+# picks the overlay when only WAYLAND_DISPLAY is set; the README's swayidle line starts it when
+# idle and ends it on input; without a compositor the modes exit 2.
+# Seven starts of the program; 80 to 180 s on a loaded 16-core machine (load 40 to 60).
 set -euo pipefail
 build=$1
 src=$2
