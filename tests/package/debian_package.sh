@@ -15,7 +15,8 @@ root=$tmp/root
 user=halcyra-deb home=/home/halcyra-deb
 bootstrap=
 cleanup() {
-  [ -n "$bootstrap" ] && kill "$bootstrap" 2>/dev/null && wait "$bootstrap" 2>/dev/null
+  set +e  # a killed debootstrap's status must not stop the clean-up
+  if [ -n "$bootstrap" ]; then kill "$bootstrap" 2>/dev/null; wait "$bootstrap" 2>/dev/null; fi
   # The root's /proc is only ever mounted inside a private mount namespace of in_root; make sure
   # nothing is mounted below the root before deleting it.
   if findmnt -rn -o TARGET | grep -q "^$root/"; then
