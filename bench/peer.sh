@@ -105,9 +105,14 @@ for size in "${size_list[@]}"; do
   w=${size%x*}; h=${size#*x}
   Xvfb -displayfd 3 -screen 0 "${w}x${h}x24" -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-  if ! [ -s "$tmp/display" ]; then echo "peer.sh: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; fi
-  export DISPLAY=:$(head -1 "$tmp/display")
+  number=
+  for _ in $(seq 300); do
+    read -r number <"$tmp/display" 2>/dev/null
+    [ -n "$number" ] && break
+    sleep 0.1
+  done
+  if [ -z "$number" ]; then echo "peer.sh: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; fi
+  export DISPLAY=:$number
   echo "== ${w}x${h}"
   : >"$tmp/ratios"
   for p in $(seq "$pairs"); do

@@ -6,8 +6,17 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
+
+namespace {
+
+// The live views' contexts: a new one shares its objects with them, so that several outputs
+// hold one copy of the scene's textures.
+std::vector<CWaylandViewPlatform*> g_Live;
+
+}  // namespace
 
 bool SWaylandEgl::Open(wl_display* wl, std::string* pError) {
     display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, wl, nullptr);
@@ -57,6 +66,7 @@ void SWaylandEgl::Close() {
 }
 
 CWaylandViewPlatform::~CWaylandViewPlatform() {
+    g_Live.erase(std::remove(g_Live.begin(), g_Live.end(), this), g_Live.end());
     if (m_pFrame) wl_callback_destroy(m_pFrame);
     eglMakeCurrent(m_Egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_Context != EGL_NO_CONTEXT) eglDestroyContext(m_Egl.display, m_Context);
@@ -71,8 +81,13 @@ bool CWaylandViewPlatform::CreateGLView() {
     if (m_EglSurface == EGL_NO_SURFACE) return false;
     // No profile asked for: Mesa and the others give a compatibility context, which the core's
     // OpenGL 1.x drawing needs.
-    m_Context = eglCreateContext(m_Egl.display, m_Egl.config, EGL_NO_CONTEXT, nullptr);
+    const EGLContext root = g_Live.empty() ? EGL_NO_CONTEXT : g_Live.front()->m_Context;
+    m_Context = eglCreateContext(m_Egl.display, m_Egl.config, root, nullptr);
+    m_bShared = m_Context != EGL_NO_CONTEXT;
+    if (m_Context == EGL_NO_CONTEXT)
+        m_Context = eglCreateContext(m_Egl.display, m_Egl.config, EGL_NO_CONTEXT, nullptr);
     if (m_Context == EGL_NO_CONTEXT) return false;
+    g_Live.push_back(this);
     if (!eglMakeCurrent(m_Egl.display, m_EglSurface, m_EglSurface, m_Context)) return false;
     eglSwapInterval(m_Egl.display, 0);
     ClearCurrent();

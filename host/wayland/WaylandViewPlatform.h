@@ -1,5 +1,5 @@
 // WaylandViewPlatform.h - a view's OpenGL on one output's Wayland surface: EGL on a wl_egl_window,
-// one compatibility context per output, and the frame callback that says whether the compositor
+// one compatibility context per output (sharing its objects with the others), and the frame callback that says whether the compositor
 // showed the last frame (none comes while the surface is covered or the output is off).
 #pragma once
 
@@ -38,6 +38,7 @@ public:
     bool SetSwapInterval(int) override { return false; }
     void FlushBuffer() override;
     void EndScreenSaver() override { *m_pEnd = true; }
+    int ShareGroup() const override { return m_bShared ? 3 : 0; }
 
     void Resize(int pixelW, int pixelH);
     // True from a swap until the compositor has used that frame.
@@ -59,4 +60,5 @@ private:
     wl_callback* m_pFrame = nullptr;
     long m_nFrames = 0;
     double m_dPendingSince = 0.0;
+    bool m_bShared = false;  // made sharing with the live views, or as the first of them
 };

@@ -117,14 +117,14 @@ Bytes PhotoEmissionNebula()
         float dust = SmoothStep(0.55f, 0.85f, Ridged(q * 1.4f + Vec3(2, 9, 5), 4)) * SmoothStep(1.0f, 0.3f, r);
         // Thin dark lanes winding through the glow, and fine bright filaments along ionised
         // fronts: ridged noise raised to high powers gives sharp, branching threads.
-        float lanes = std::pow(Ridged(q * 1.8f + Vec3(5, 2, 7), 5), 6.0f) * SmoothStep(1.0f, 0.4f, r);
+        float lanes = SmoothStep(0.55f, 0.9f, Ridged(q * 1.6f + Vec3(5, 2, 7), 5)) * SmoothStep(1.0f, 0.35f, r);
         float rim = std::pow(Ridged(q * 2.8f + Vec3(8, 1, 1), 4), 5.0f) * shape;
-        float threads = std::pow(Ridged(q * 4.5f + Vec3(1, 6, 3), 4), 18.0f) * shape;
+        float threads = std::pow(Ridged(q * 4.5f + Vec3(1, 6, 3), 4), 12.0f) * shape;
         Vec3 ha(1.0f, 0.22f, 0.32f), oiii(0.3f, 0.85f, 0.95f), glow(1.0f, 0.75f, 0.8f);
         // Bright ridges where the gas is densest, a teal heart, and dust as black lanes.
         Vec3 c = ha * (gas * gas * 1.6f + 0.03f * shape) + oiii * (core * gas * 1.2f) + glow * (rim * gas * 1.2f) +
                  Mix(ha, glow, 0.35f) * (threads * gas * 2.2f);
-        c = c * (1 - 0.95f * dust) * (1 - 0.9f * lanes);
+        c = c * (1 - 0.95f * dust) * (1 - 0.85f * lanes);
         return c;
     });
     AddStars(f, 606, 1000, 0.25f, 0.6f);

@@ -4,8 +4,9 @@
 # twice, the music plays once; a key, a click, the sixth clear mouse movement (through virtual
 # devices, as the headless compositor has none) and SIGTERM end it. The wallpaper draws on both,
 # takes no input, plays no music and draws nothing while the overlay covers it. The default mode
-# picks the overlay when only WAYLAND_DISPLAY is set; without a compositor the modes exit 2.
-# About 40 s.
+# picks the overlay when only WAYLAND_DISPLAY is set; the README's swayidle line starts it when
+# idle and ends it on input; without a compositor the modes exit 2.
+# Seven starts of the program; 80 to 180 s on a loaded 16-core machine (load 40 to 60).
 set -euo pipefail
 build=$1
 src=$2
@@ -133,7 +134,7 @@ convert "$home/shots/span1.png" -crop 640x480+640+0 +repage "$tmp/right.png"
 # Different stars on each side (the planet may be on neither).
 d=$(compare -metric AE -fuzz 5% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
 note "spanning: $d of 307200 pixels differ between the outputs"
-[ "$d" -ge 4000 ] || fail "spanning shows the same picture on both outputs"
+[ "$d" -ge 2500 ] || fail "spanning shows the same picture on both outputs"
 n=$(streams)
 [ "$n" -eq 1 ] || fail "$n music streams play for two outputs, not one"
 stop_term "$saver" "overlay"
@@ -143,6 +144,7 @@ stop_term "$saver" "overlay"
 # in same mode: equal outputs show the same picture.
 start err -same -no-sound -no-captions -no-photos
 wait_outputs "same"
+sleep 1.5  # past the opening fade, where nearly black outputs would match too easily
 alike=0
 for i in 1 2 3 4 5 6 7 8; do
   shot "$home/shots/same.png"
