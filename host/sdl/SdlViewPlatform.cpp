@@ -1,20 +1,7 @@
-// SdlViewPlatform.cpp - SDL2 windows and OpenGL contexts for the views; the contexts of the
-// views that live at once share their objects.
+// SdlViewPlatform.cpp - SDL2 windows and OpenGL contexts for the views.
 #include "host/sdl/SdlViewPlatform.h"
 
-#include <algorithm>
-#include <vector>
-
-namespace {
-
-// The live views' contexts: a new one shares its objects with them, so that several displays
-// hold one copy of the scene's textures.
-std::vector<CSdlViewPlatform*> g_Live;
-
-}  // namespace
-
 CSdlViewPlatform::~CSdlViewPlatform() {
-    g_Live.erase(std::remove(g_Live.begin(), g_Live.end(), this), g_Live.end());
     if (m_pContext) {
         SDL_GL_MakeCurrent(m_pWindow, nullptr);
         SDL_GL_DeleteContext(m_pContext);
@@ -33,18 +20,7 @@ void CSdlViewPlatform::SetPixelFormat() {
 
 bool CSdlViewPlatform::CreateGLView() {
     if (!m_pWindow) return false;
-    // SDL shares with the context current at creation.
-    CSdlViewPlatform* root = g_Live.empty() ? nullptr : g_Live.front();
-    if (!root) {
-        m_pContext = SDL_GL_CreateContext(m_pWindow);  // the first: the others share with it
-    } else if (SDL_GL_MakeCurrent(root->m_pWindow, root->m_pContext) == 0) {
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-        m_pContext = SDL_GL_CreateContext(m_pWindow);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    }
-    m_bShared = m_pContext != nullptr;
-    if (!m_pContext) m_pContext = SDL_GL_CreateContext(m_pWindow);
-    if (m_pContext) g_Live.push_back(this);
+    m_pContext = SDL_GL_CreateContext(m_pWindow);
     return m_pContext != nullptr;
 }
 

@@ -18,7 +18,6 @@ public:
     bool SetSwapInterval(int interval) override;
     void FlushBuffer() override;
     void EndScreenSaver() override { *m_pEnd = true; }
-    int ShareGroup() const override { return m_bShared ? 2 : 0; }
 
     SDL_Window* Window() const { return m_pWindow; }
     // The drawable's size in pixels, which can exceed the window's on HiDPI displays.
@@ -33,5 +32,4 @@ private:
     SDL_GLContext m_pContext = nullptr;
     bool* m_pEnd;
     bool m_bSwapInterval = false;
-    bool m_bShared = false;  // made sharing with the live views, or as the first of them
 };
