@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DesktopPlacement.h"
 #include "host/ScreenSaverView.h"
 #include "host/wayland/WaylandViewPlatform.h"
 #include "saver/PackReader.h"
@@ -389,13 +390,11 @@ bool CWaylandHost::Build() {
     }
     wl_display_roundtrip(m_pDisplay);
 
-    // The main display: the output at the desktop origin, else the first one named.
-    SOutput* main = usable.front();
-    for (SOutput* o : usable)
-        if (o->x == 0 && o->y == 0) {
-            main = o;
-            break;
-        }
+    // The main display: Wayland names no primary, so the output at the desktop origin, else
+    // the first one named.
+    std::vector<SDesktopMonitor> monitors;
+    for (SOutput* o : usable) monitors.push_back({{o->x, o->y, o->width, o->height}, false});
+    SOutput* main = usable[MainMonitor(monitors)];
     std::vector<SOutput*> order = {main};
     for (SOutput* o : usable)
         if (o != main) order.push_back(o);
