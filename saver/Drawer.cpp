@@ -318,9 +318,8 @@ void CDrawer::ReleaseTextures()
     m_TextureFlags.clear();
     m_nSplashTexture = 0;
 #ifdef __GLIBC__
-    // The driver frees a texture's storage once no drawing uses it; hand the pages back, so
-    // that a stopped view leaves the process as small as it found it.
-    glFinish();
+    // Hand the freed pages back, so that a stopped view leaves the process as small as it found
+    // it. No glFinish: a locker may have destroyed the window already, and GLX would flush into it.
     malloc_trim(0);
 #endif
 }

@@ -36,15 +36,25 @@ as_user() {
   runuser -u $user -- env -i HOME="$home" XDG_RUNTIME_DIR="$run" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
     PULSE_SERVER="unix:$run/pulse.sock" ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$@"
 }
-# Everything the user runs ends with the test, by process id.
+# This run's processes of that user: those with this run's home. Another checkout's run of this
+# test may share the user (and the machine) at the same time.
+ours() {
+  local p
+  for p in $(pgrep -u $user 2>/dev/null || true); do
+    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$home" && echo "$p"
+  done
+  return 0
+}
+# Everything this run started as the user ends with the test, by process id.
 stop_user() {
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   local p
-  for p in $(pgrep -u $user 2>/dev/null || true); do kill "$p" 2>/dev/null || true; done
+  for p in $(ours); do kill "$p" 2>/dev/null || true; done
 }
 trap 'stop_user; cleanup' EXIT
 
-as_user pulseaudio -n --daemonize=no --exit-idle-time=-1 --load=module-null-sink \
+# No CPU limit: on a loaded machine PulseAudio's watchdog may end the daemon itself.
+as_user pulseaudio -n --daemonize=no --exit-idle-time=-1 --no-cpu-limit --log-target=stderr --load=module-null-sink \
   --load="module-native-protocol-unix socket=$run/pulse.sock auth-anonymous=1" >"$tmp/pulse.log" 2>&1 &
 pids+=($!)
 for i in $(seq 100); do [ -S "$run/pulse.sock" ] && break; sleep 0.1; done
@@ -52,7 +62,7 @@ for i in $(seq 100); do [ -S "$run/pulse.sock" ] && break; sleep 0.1; done
 
 # What the scene shows, alike in the locker's savers and in the offscreen reference.
 scene="-no-captions -no-photos -no-visits"
-savers() { pgrep -u $user -x halcyra | sort || true; }
+savers() { pgrep -u $user -f "^$bin/halcyra " | sort || true; }
 streams() { as_user pactl list short sink-inputs | wc -l; }
 # Where saver $1 draws: its window's geometry on the desktop, WxH+X+Y.
 place_of() {
@@ -173,6 +183,7 @@ CONF
   # The music starts once its track is decoded; then one stream plays, from one process only.
   deadline=$((SECONDS + 30))
   until [ "$(streams)" -ge 1 ]; do
+    as_user pactl info >/dev/null 2>&1 || fail "$1: PulseAudio is gone: $(tail -n 5 "$tmp/pulse.log")"
     [ $SECONDS -lt $deadline ] || fail "$1: no music stream after 30 s"
     sleep 0.3
   done
@@ -198,7 +209,7 @@ deactivate() {  # mode
   done
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   deadline=$((SECONDS + 10))
-  while pgrep -u $user -x xscreensaver >/dev/null; do
+  while [ -n "$(for p in $(ours); do { grep -qx xscreensaver /proc/$p/comm; } 2>/dev/null && echo $p; done)" ]; do
     [ $SECONDS -lt $deadline ] || fail "xscreensaver did not exit"
     sleep 0.2
   done
