@@ -76,16 +76,21 @@ unsigned int sndLoadWav(const char* pData, int nSize) {
     return buffer;
 }
 
-unsigned int sndLoadOgg(const char* pData, int nSize) {
-    SMemFile memFile = {pData, nSize, 0};
+// Every decoder reads the track from memory through the same callbacks.
+static bool OpenMemoryOgg(SMemFile* file, OggVorbis_File* vf) {
     ov_callbacks callbacks;
     callbacks.read_func = mem_read_func;
     callbacks.seek_func = SeekCallback;
     callbacks.close_func = mem_close_func;
     callbacks.tell_func = mem_tell_func;
+    return ov_open_callbacks(file, vf, nullptr, 0, callbacks) >= 0;
+}
+
+unsigned int sndLoadOgg(const char* pData, int nSize) {
+    SMemFile memFile = {pData, nSize, 0};
 
     OggVorbis_File vf;
-    if (ov_open_callbacks(&memFile, &vf, nullptr, 0, callbacks) < 0) return 0;
+    if (!OpenMemoryOgg(&memFile, &vf)) return 0;
 
     // From here every return goes through ov_clear, failures included.
     ALuint buffer = 0;
@@ -129,13 +134,8 @@ unsigned int sndLoadOgg(const char* pData, int nSize) {
 
 bool sndDecodeOgg(const char* pData, int nSize, std::vector<int16_t>* pSamples, int* pChannels, int* pRate) {
     SMemFile memFile = {pData, nSize, 0};
-    ov_callbacks callbacks;
-    callbacks.read_func = mem_read_func;
-    callbacks.seek_func = SeekCallback;
-    callbacks.close_func = mem_close_func;
-    callbacks.tell_func = mem_tell_func;
     OggVorbis_File vf;
-    if (!pData || ov_open_callbacks(&memFile, &vf, nullptr, 0, callbacks) < 0) return false;
+    if (!pData || !OpenMemoryOgg(&memFile, &vf)) return false;
     ov_seekable(&vf);
     vorbis_info* info = ov_info(&vf, -1);
     const ogg_int64_t frames = ov_pcm_total(&vf, -1);
@@ -200,13 +200,8 @@ bool sndLoadOggQueue(const char* pData, int nSize, int nChunkFrames, const std::
                      std::vector<unsigned int>* pBuffers, int* pRate, long long* pFrames) {
     pBuffers->clear();
     SMemFile memFile = {pData, nSize, 0};
-    ov_callbacks callbacks;
-    callbacks.read_func = mem_read_func;
-    callbacks.seek_func = SeekCallback;
-    callbacks.close_func = mem_close_func;
-    callbacks.tell_func = mem_tell_func;
     OggVorbis_File vf;
-    if (nChunkFrames < 1 || ov_open_callbacks(&memFile, &vf, nullptr, 0, callbacks) < 0) return false;
+    if (nChunkFrames < 1 || !OpenMemoryOgg(&memFile, &vf)) return false;
 
     bool ok = false;
     vorbis_info* info = ov_info(&vf, -1);
