@@ -59,11 +59,17 @@ for i in 1 2 3 4 5 6 7 8; do
 done
 cp "$tmp/same.png" "$shots/monitors_same.png"
 [ $alike -eq 1 ] || fail "same mode does not show the same picture on both monitors"
-# And spanning did not: its halves are different parts of one picture.
-convert "$tmp/span1.png" -crop 640x480+0+0 +repage "$tmp/left.png"
-convert "$tmp/span1.png" -crop 640x480+640+0 +repage "$tmp/right.png"
-d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
-[ "$d" -ge 6000 ] || fail "spanning shows the same picture on both monitors"
+# And spanning did not: its halves are different parts of one picture. The first screenshots
+# of a slow (sanitizer) build may still be in the dark opening, where any two halves look alike:
+# the most different of the five counts.
+most=0
+for i in 1 2 3 4 5; do
+  convert "$tmp/span$i.png" -crop 640x480+0+0 +repage "$tmp/left.png"
+  convert "$tmp/span$i.png" -crop 640x480+640+0 +repage "$tmp/right.png"
+  d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
+  [ "${d%%.*}" -gt "$most" ] && most=${d%%.*}
+done
+[ "$most" -ge 6000 ] || fail "spanning shows the same picture on both monitors ($most pixels differ)"
 stop
 
 [ -z "$(ls -A "$XDG_CONFIG_HOME")" ] || fail "the store was written"

@@ -108,6 +108,14 @@ PY
 # frames half a second apart at most (a sanitizer build's frame or two): the two processes drew
 # one scene (the star field of one seed), each its own part, at one moment of the clock that runs
 # from the record's start (a clock of a process's own would lag by its start-up, a second or two).
+# How far apart the two monitors' frames may be, and how far behind the clock a monitor may
+# draw: a sanitizer build's frame takes a third of a second or more, and on a small loaded
+# machine a screenshot can catch one monitor a few of its frames behind the other.
+if grep -q '^HALCYRA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  apart=45 behind=2.0
+else
+  apart=15 behind=1.0
+fi
 matches() {  # mode
   local record seed start from best0 best1 k0 k1 i
   record=$(ls "$run"/halcyra-scene-* 2>/dev/null | head -n1)
@@ -121,7 +129,7 @@ matches() {  # mode
     small "$tmp/mon1.png" "$tmp/small1_$i.raw"
   done
   cp "$tmp/shot0.png" "$tmp/shot.png"
-  from=$(python3 -c "print(f'{max(0.0, ${times[0]} - $start - 1.0):.4f}')")
+  from=$(python3 -c "print(f'{max(0.0, ${times[0]} - $start - $behind):.4f}')")
   local count
   count=$(python3 -c "print(int((${times[1]} - $start - $from) * 30) + 2)")
   rm -rf "$tmp/ref"
@@ -133,12 +141,12 @@ matches() {  # mode
   small "$tmp"/ref/frame_*_display2.png "$tmp/ref2.raw"
   for i in 0 1; do
     local first last
-    first=$(python3 -c "print(max(0, int((${times[$i]} - $start - $from) * 30) - 30))")
+    first=$(python3 -c "print(max(0, int((${times[$i]} - $start - $from - $behind) * 30)))")
     last=$(python3 -c "print(int((${times[$i]} - $start - $from) * 30) + 1)")
     read -r best0 k0 <<<"$(best_match "$tmp/small0_$i.raw" "$tmp/ref1.raw" "$first" "$last")"
     read -r best1 k1 <<<"$(best_match "$tmp/small1_$i.raw" "$tmp/ref2.raw" "$first" "$last")"
     note "$1: screenshot at scene time $(python3 -c "print(f'{${times[$i]} - $start:.2f}')") s; the reference matches the left monitor at $(python3 -c "print(f'{$from + $k0 / 30:.2f}')") s but for $best0 of 4800 pixels, the right one at $(python3 -c "print(f'{$from + $k1 / 30:.2f}')") s but for $best1"
-    [ "$best0" -lt 100 ] && [ "$best1" -lt 100 ] && [ $((k0 > k1 ? k0 - k1 : k1 - k0)) -le 15 ] && return 0
+    [ "$best0" -lt 100 ] && [ "$best1" -lt 100 ] && [ $((k0 > k1 ? k0 - k1 : k1 - k0)) -le $apart ] && return 0
   done
   fail "$1: the monitors do not show one moment of the reference scene"
 }
