@@ -25,18 +25,30 @@ start_saver() {
 alive() { kill -0 "$saver" 2>/dev/null; }
 move() { xdotool mousemove "$1" "$2"; sleep 0.15; }
 
-# Run 1: the mouse filter.
-xdotool mousemove 400 300
-start_saver
-geom=$(xwininfo -id "$(head -n1 "$tmp/ids")" | awk '/Width:/{w=$2} /Height:/{h=$2} /Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print w"x"h"+"x"+"y}')
-[ "$geom" = "800x600+0+0" ] || fail "the window is $geom, not the whole display"
-cp "$tmp/shot.png" "$shots/fullscreen_first.png"
-# Right after the first frames: a burst of large moves inside the grace period. The filter reads
-# the clock when the loop handles an event, so a burst keeps every move on the same side of 2 s
-# even where frames are slow (the sanitizer build).
-for i in 1 2 3 4 5 6 7 8; do xdotool mousemove $((100 + 60 * i)) $((100 + 40 * i)); done
-sleep 0.5
-alive || fail "mouse motion inside the first 2 s ended the saver"
+# Run 1: the mouse filter. Right after the first frame shows: a burst of large moves inside the
+# grace period, sent by one xdotool so it lands at once. On a loaded machine the screenshot that
+# finds the first frame can come too late for that; the saver's exit line then says it drew for
+# 2 s or more before the moves ended it, and the run is tried again instead of counted as a fault.
+late=0
+while :; do
+  xdotool mousemove 400 300
+  start_saver
+  geom=$(xwininfo -id "$(head -n1 "$tmp/ids")" | awk '/Width:/{w=$2} /Height:/{h=$2} /Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print w"x"h"+"x"+"y}')
+  [ "$geom" = "800x600+0+0" ] || fail "the window is $geom, not the whole display"
+  cp "$tmp/shot.png" "$shots/fullscreen_first.png"
+  burst=()
+  for i in 1 2 3 4 5 6 7 8; do burst+=(mousemove $((100 + 60 * i)) $((100 + 40 * i))); done
+  xdotool "${burst[@]}"
+  sleep 0.5
+  alive && break
+  wait_exit "$saver" 10 || true
+  drew=$(sed -n 's/.* ticks in \([0-9.]*\) s .*/\1/p' "$tmp/err" | tail -n1)
+  [ -n "$drew" ] || fail "the saver ended without its exit line"
+  awk -v d="$drew" 'BEGIN{exit !(d >= 2.0)}' || fail "mouse motion inside the first 2 s ended the saver (${drew} s after the first frame)"
+  late=$((late + 1))
+  note "the moves came ${drew} s after the first frame; again"
+  [ $late -lt 5 ] || fail "five tries could not move the mouse inside the first 2 s"
+done
 sleep 2.5
 alive || fail "the saver ended by itself"
 import -window root "$shots/fullscreen_scene.png"
