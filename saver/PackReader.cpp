@@ -266,6 +266,7 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     // The whole entry in one read.
     if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
         m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        if (bEncrypted && PasswordRefusedElsewhere(index)) m_sLastError = "wrong password";
         return nullptr;
     }
 
@@ -274,12 +275,33 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     char extra;
     if (zip_fread(file.get(), &extra, 1) != 0) {
         m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        if (bEncrypted && PasswordRefusedElsewhere(index)) m_sLastError = "wrong password";
         return nullptr;
     }
     if (zip_fclose(file.release()) != 0) {
-        m_sLastError = "damaged (checksum mismatch)";
+        m_sLastError = bEncrypted && PasswordRefusedElsewhere(index) ? "wrong password" : "damaged (checksum mismatch)";
         return nullptr;
     }
 
     return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
+}
+
+bool CPackReader::PasswordRefusedElsewhere(zip_int64_t index) {
+    const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
+    int asked = 0;
+    for (zip_int64_t i = 0; i < count && asked < 16; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (i == index || zip_stat_index(m_Zip, (zip_uint64_t)i, 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method != ZIP_EM_TRAD_PKWARE)
+            continue;
+        ++asked;
+        // Opening reads and checks the entry's 12-byte header, not its data.
+        if (zip_file_t* f = zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)i, 0, GetPassword())) {
+            zip_fclose(f);
+            continue;
+        }
+        if (zip_error_code_zip(zip_get_error(m_Zip)) == ZIP_ER_WRONGPASSWD) return true;
+    }
+    return false;
 }

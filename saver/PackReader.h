@@ -2,6 +2,7 @@
 // entries handed out whole by name as owned in-memory copies.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ public:
 private:
     static std::unique_ptr<IData> _LoadFromPack(const char* name);
     static bool Open(const char* path);
+    // A wrong password passes an entry's one check byte once in 256, and its data then fails as
+    // damaged: true when another encrypted entry's check byte refuses the password.
+    static bool PasswordRefusedElsewhere(int64_t index);
 
     static struct zip* m_Zip;             // the open archive; null while none is open
     static std::string m_szPassword;      // set by SetPassword; empty means "not set"
