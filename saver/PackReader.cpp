@@ -4,12 +4,15 @@
 #include "PackReader.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +71,73 @@ const char* DataError(int code) {
         case ZIP_ER_MEMORY: return "too large for memory";
         default: return "damaged";
     }
+}
+
+// Traditional PKWARE decryption. libzip's own calls zlib's crc32 twice for every byte, which
+// made the pack's reads most of the start; this is the same cipher with the table inline.
+class CPkwareKeys {
+public:
+    explicit CPkwareKeys(const char* password) : m_pTable(get_crc_table()) {
+        for (const char* p = password; *p; ++p)
+            Update((unsigned char)*p);
+    }
+    void Decrypt(unsigned char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t t = (m_nKeys[2] | 2) & 0xffff;
+            p[i] = (unsigned char)(p[i] ^ ((t * (t ^ 1)) >> 8));
+            Update(p[i]);
+        }
+    }
+
+private:
+    void Update(unsigned char b) {
+        m_nKeys[0] = (uint32_t)m_pTable[(m_nKeys[0] ^ b) & 0xff] ^ (m_nKeys[0] >> 8);
+        m_nKeys[1] = (m_nKeys[1] + (m_nKeys[0] & 0xff)) * 134775813u + 1;
+        m_nKeys[2] = (uint32_t)m_pTable[(m_nKeys[2] ^ (m_nKeys[1] >> 24)) & 0xff] ^ (m_nKeys[2] >> 8);
+    }
+
+    const z_crc_t* m_pTable;
+    uint32_t m_nKeys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+};
+
+const size_t PKWARE_HEADER = 12;
+
+// An encrypted entry's raw bytes (the 12-byte header first) into exactly nSize bytes of data,
+// decrypted, inflated when deflated and checked against the directory's CRC; the reason on failure.
+const char* DecodeEncrypted(std::string* raw, const char* password, bool bDeflated, char* out, size_t nSize,
+                            uint32_t crc) {
+    if (raw->size() < PKWARE_HEADER)
+        return "damaged (cut short)";
+    unsigned char* p = (unsigned char*)&(*raw)[0];
+    CPkwareKeys(password).Decrypt(p, raw->size());
+    const unsigned char* data = p + PKWARE_HEADER;
+    const size_t n = raw->size() - PKWARE_HEADER;
+    if (!bDeflated) {
+        if (n != nSize)
+            return n < nSize ? "damaged (cut short)" : "damaged";
+        if (nSize)
+            memcpy(out, data, nSize);
+    } else {
+        z_stream z = {};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            return "too large for memory";
+        z.next_in = (Bytef*)data;
+        z.avail_in = (uInt)n;
+        z.next_out = (Bytef*)out;
+        z.avail_out = (uInt)nSize;
+        const int rc = inflate(&z, Z_FINISH);
+        const size_t produced = z.total_out;
+        inflateEnd(&z);
+        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
+            return "damaged (cannot be inflated)";
+        if (rc != Z_STREAM_END)  // out of input, or more data than the directory says
+            return produced < nSize && z.avail_out ? "damaged (cut short)" : "damaged";
+        if (produced != nSize)
+            return "damaged (cut short)";
+    }
+    if ((uint32_t)crc32(0, (const Bytef*)out, (uInt)nSize) != crc)
+        return "damaged (checksum mismatch)";
+    return nullptr;
 }
 
 }  // namespace
@@ -261,6 +331,36 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     if (!bytes) {
         m_sLastError = "too large for memory";
         return nullptr;
+    }
+
+    // libzip has checked the password against the header's check byte on opening; the data
+    // itself comes raw and is decrypted, inflated and checked here.
+    if (bEncrypted && (st.valid & ZIP_STAT_CRC)) {
+        file.reset();
+        std::unique_ptr<zip_file_t, FileCloser> raw(zip_fopen_index(m_Zip, (zip_uint64_t)index, ZIP_FL_ENCRYPTED));
+        if (!raw) {
+            m_sLastError = DataError(zip_error_code_zip(zip_get_error(m_Zip)));
+            return nullptr;
+        }
+        std::string encrypted;
+        try {
+            encrypted.resize((size_t)st.comp_size);
+        } catch (const std::bad_alloc&) {
+            m_sLastError = "too large for memory";
+            return nullptr;
+        }
+        const zip_int64_t got = encrypted.empty() ? 0 : zip_fread(raw.get(), &encrypted[0], st.comp_size);
+        if (got < 0) {
+            m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(raw.get())));
+            return nullptr;
+        }
+        encrypted.resize((size_t)got);
+        if (const char* why = DecodeEncrypted(&encrypted, GetPassword(), st.comp_method == ZIP_CM_DEFLATE,
+                                              bytes.get(), (size_t)nSize, st.crc)) {
+            m_sLastError = why;
+            return nullptr;
+        }
+        return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
     }
 
     // The whole entry in one read.

@@ -205,6 +205,40 @@ TEST_F(PackTest, CrcMismatchGivesEmpty) {
     EXPECT_EQ("<empty>", Loaded("Stored.bin"));
 }
 
+// A byte flipped anywhere in an encrypted entry's data (after the header that checks the
+// password) gives the empty result and a damage reason, stored or deflated, and the entry's
+// neighbours still read.
+TEST_F(PackTest, FlippedDataGivesEmptyAndADamageReason) {
+    const std::string stored = Noise(4000, 5), deflated = Text(30000, 'c');
+    std::string path = Make("flip.zip", {{"Stored.bin", stored, false}, {"Deflated.txt", deflated, true},
+                                         {"After.txt", "after", true}});
+    const std::string bytes = ReadFile(path);
+    auto u16 = [&](size_t at) { return (size_t)(unsigned char)bytes[at] | (size_t)(unsigned char)bytes[at + 1] << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    size_t central = u32(bytes.size() - 22 + 16);
+    for (const char* name : {"Stored.bin", "Deflated.txt"}) {
+        ASSERT_EQ(0, memcmp(&bytes[central], "PK\1\2", 4));
+        const size_t local = u32(central + 42);
+        const size_t data = local + 30 + u16(local + 26) + u16(local + 28) + 12;
+        const size_t size = u32(central + 20) - 12;
+        for (size_t at : {data, data + size / 2, data + size - 1}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(at - data));
+            std::string damaged = bytes;
+            damaged[at] ^= 0x20;
+            const std::string bad = FixturePath("flip-bad.zip");
+            ASSERT_TRUE(WriteFile(bad, damaged));
+            ASSERT_TRUE(CPackReader::Init(bad.c_str()));
+            EXPECT_EQ("<empty>", Loaded(name));
+            EXPECT_EQ(0u, CPackReader::LastError().rfind("damaged", 0)) << CPackReader::LastError();
+            EXPECT_EQ("after", Loaded("After.txt"));
+        }
+        central += 46 + u16(central + 28) + u16(central + 30) + u16(central + 32);
+    }
+    ASSERT_TRUE(CPackReader::Init(path.c_str()));
+    EXPECT_EQ(stored, Loaded("Stored.bin"));
+    EXPECT_EQ(deflated, Loaded("Deflated.txt"));
+}
+
 // Encrypted entries need the password, plain ones are read as they are; stored or deflated only.
 TEST_F(PackTest, PlainOrEncryptedStoredOrDeflated) {
     SPackEntry plain{"Plain.txt", "not encrypted", false};
