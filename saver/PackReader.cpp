@@ -6,13 +6,19 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +146,150 @@ const char* DecodeEncrypted(std::string* raw, const char* password, bool bDeflat
     return nullptr;
 }
 
+// Entries read on a thread of their own while the start does other work (ReadAhead), each
+// handed over once; a name asked for before the reader reached it is read by the asker.
+struct SAheadEntry {
+    enum EState { WAITING, READING, READY, TAKEN } eState = WAITING;
+    std::unique_ptr<IData> data;
+    std::string sError;
+};
+std::mutex g_ZipLock;  // libzip's archive belongs to one thread at a time
+std::mutex g_AheadLock;
+std::condition_variable g_AheadReady;
+std::vector<SAheadEntry> g_Ahead;  // by entry index; empty when nothing is read ahead
+std::thread g_AheadThread;
+bool g_bAheadStop = false;
+
+void StopReadAhead() {
+    {
+        std::lock_guard<std::mutex> hold(g_AheadLock);
+        g_bAheadStop = true;
+    }
+    if (g_AheadThread.joinable())
+        g_AheadThread.join();
+    std::lock_guard<std::mutex> hold(g_AheadLock);
+    g_Ahead.clear();
+    g_bAheadStop = false;
+}
+
+// Stops the reader should the process end while it runs.
+struct SAheadJoin {
+    ~SAheadJoin() { StopReadAhead(); }
+} g_AheadJoin;
+
+// Entry `index` whole, or null with the reason in *pError; any thread may call it while the
+// archive stays open, libzip's part under g_ZipLock.
+std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password,
+                                 std::string* pError) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    {
+        std::lock_guard<std::mutex> hold(g_ZipLock);
+        if (zip_stat_index(zip, (zip_uint64_t)index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return nullptr;
+    }
+    if (st.size > (zip_uint64_t)INT_MAX) {
+        *pError = "too large";
+        return nullptr;
+    }
+    // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
+    // zipped by hand) is read as it is. Other ciphers are not ours.
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) {
+        *pError = "damaged (no encryption method)";
+        return nullptr;
+    }
+    const bool bEncrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if (!bEncrypted && st.encryption_method != ZIP_EM_NONE) {
+        *pError = "encrypted with an unsupported method";
+        return nullptr;
+    }
+    // Stored or deflated only, and a size its data can hold: a damaged directory must not make
+    // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
+    *pError = "damaged (its sizes do not fit the pack)";
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
+        st.comp_size > packBytes)
+        return nullptr;
+    if (st.comp_method == ZIP_CM_STORE) {
+        if (st.size > st.comp_size)
+            return nullptr;
+    } else if (st.comp_method == ZIP_CM_DEFLATE) {
+        if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
+            return nullptr;
+    } else {
+        *pError = "compressed with an unsupported method";
+        return nullptr;
+    }
+    pError->clear();
+
+    std::unique_lock<std::mutex> zipHold(g_ZipLock);
+    std::unique_ptr<zip_file_t, FileCloser> file(
+        bEncrypted ? zip_fopen_index_encrypted(zip, (zip_uint64_t)index, 0, password)
+                   : zip_fopen_index(zip, (zip_uint64_t)index, 0));
+    if (!file) {
+        *pError = DataError(zip_error_code_zip(zip_get_error(zip)));
+        return nullptr;
+    }
+
+    const int nSize = (int)st.size;
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
+    if (!bytes) {
+        *pError = "too large for memory";
+        return nullptr;
+    }
+
+    // libzip has checked the password against the header's check byte on opening; the data
+    // itself comes raw and is decrypted, inflated and checked here.
+    if (bEncrypted && (st.valid & ZIP_STAT_CRC)) {
+        file.reset();
+        std::unique_ptr<zip_file_t, FileCloser> raw(zip_fopen_index(zip, (zip_uint64_t)index, ZIP_FL_ENCRYPTED));
+        if (!raw) {
+            *pError = DataError(zip_error_code_zip(zip_get_error(zip)));
+            return nullptr;
+        }
+        std::string encrypted;
+        try {
+            encrypted.resize((size_t)st.comp_size);
+        } catch (const std::bad_alloc&) {
+            *pError = "too large for memory";
+            return nullptr;
+        }
+        const zip_int64_t got = encrypted.empty() ? 0 : zip_fread(raw.get(), &encrypted[0], st.comp_size);
+        if (got < 0) {
+            *pError = DataError(zip_error_code_zip(zip_file_get_error(raw.get())));
+            return nullptr;
+        }
+        encrypted.resize((size_t)got);
+        raw.reset();
+        zipHold.unlock();
+        if (const char* why = DecodeEncrypted(&encrypted, password, st.comp_method == ZIP_CM_DEFLATE,
+                                              bytes.get(), (size_t)nSize, st.crc)) {
+            *pError = why;
+            return nullptr;
+        }
+        return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
+    }
+
+    // The whole entry in one read.
+    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
+        *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        return nullptr;
+    }
+
+    // libzip compares the CRC only when a read reaches the end of the entry, so close by
+    // reading that end: nothing more may come, and no CRC or size error may be reported.
+    char extra;
+    if (zip_fread(file.get(), &extra, 1) != 0) {
+        *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        return nullptr;
+    }
+    if (zip_fclose(file.release()) != 0) {
+        *pError = "damaged (checksum mismatch)";
+        return nullptr;
+    }
+
+    return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
+}
+
 }  // namespace
 
 zip_t* CPackReader::m_Zip = nullptr;
@@ -201,6 +351,7 @@ bool CPackReader::Open(const char* path) {
 }
 
 void CPackReader::Done() {
+    StopReadAhead();
     m_Kept.clear();
     if (m_Zip)
         zip_discard(m_Zip);  // read-only: nothing to write back
@@ -233,11 +384,58 @@ std::unique_ptr<IData> CPackReader::LoadData(const char* name) {
 
 void CPackReader::KeepLoaded(bool bKeep) {
     m_bKeep = bKeep;
-    if (!bKeep)
+    if (!bKeep) {
         m_Kept.clear();
+        StopReadAhead();
+    }
+}
+
+void CPackReader::ReadAhead() {
+    StopReadAhead();
+    if (!m_Zip)
+        return;
+    // Largest first: the longest reads start while the asking thread is busy elsewhere.
+    std::vector<std::pair<zip_uint64_t, zip_uint64_t>> order;  // compressed size, index
+    const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_Zip, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
+            order.emplace_back(st.comp_size, (zip_uint64_t)i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::pair<zip_uint64_t, zip_uint64_t>& a,
+                        const std::pair<zip_uint64_t, zip_uint64_t>& b) { return a.first > b.first; });
+    g_Ahead.resize((size_t)(count > 0 ? count : 0));
+    g_AheadThread = std::thread([order, zip = m_Zip, packBytes = (zip_uint64_t)m_nPackBytes,
+                                 password = std::string(GetPassword())] {
+        for (const auto& entry : order) {
+            const size_t i = (size_t)entry.second;
+            {
+                std::lock_guard<std::mutex> hold(g_AheadLock);
+                if (g_bAheadStop)
+                    return;
+                if (g_Ahead[i].eState != SAheadEntry::WAITING)
+                    continue;
+                g_Ahead[i].eState = SAheadEntry::READING;
+            }
+            std::string error;
+            std::unique_ptr<IData> data = ReadEntry(zip, packBytes, (zip_int64_t)i, password.c_str(), &error);
+            if (!data && error.empty())
+                error = "damaged";
+            {
+                std::lock_guard<std::mutex> hold(g_AheadLock);
+                g_Ahead[i].data = std::move(data);
+                g_Ahead[i].sError = std::move(error);
+                g_Ahead[i].eState = SAheadEntry::READY;
+            }
+            g_AheadReady.notify_all();
+        }
+    });
 }
 
 void CPackReader::SetPassword(const char* password) {
+    StopReadAhead();  // what it read was for the old password
     m_szPassword = password ? password : "";
 }
 
@@ -270,116 +468,34 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     // A linear scan from the first entry, first match wins. Only ASCII letters are folded, in
     // every locale (strcasecmp would follow the host's), and the names are compared as stored.
     zip_int64_t index = -1;
-    const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
-    for (zip_int64_t i = 0; i < count && index < 0; ++i) {
-        const char* entry = zip_get_name(m_Zip, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
-        if (entry && AsciiEqualNoCase(entry, szName))
-            index = i;
+    {
+        std::lock_guard<std::mutex> hold(g_ZipLock);
+        const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
+        for (zip_int64_t i = 0; i < count && index < 0; ++i) {
+            const char* entry = zip_get_name(m_Zip, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
+            if (entry && AsciiEqualNoCase(entry, szName))
+                index = i;
+        }
     }
     if (index < 0) {
         m_sLastError = "missing";
         return nullptr;
     }
 
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(m_Zip, (zip_uint64_t)index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return nullptr;
-    if (st.size > (zip_uint64_t)INT_MAX) {
-        m_sLastError = "too large";
-        return nullptr;
-    }
-    // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
-    // zipped by hand) is read as it is. Other ciphers are not ours.
-    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) {
-        m_sLastError = "damaged (no encryption method)";
-        return nullptr;
-    }
-    const bool bEncrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
-    if (!bEncrypted && st.encryption_method != ZIP_EM_NONE) {
-        m_sLastError = "encrypted with an unsupported method";
-        return nullptr;
-    }
-    // Stored or deflated only, and a size its data can hold: a damaged directory must not make
-    // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
-    m_sLastError = "damaged (its sizes do not fit the pack)";
-    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
-        st.comp_size > m_nPackBytes)
-        return nullptr;
-    if (st.comp_method == ZIP_CM_STORE) {
-        if (st.size > st.comp_size)
-            return nullptr;
-    } else if (st.comp_method == ZIP_CM_DEFLATE) {
-        if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
-            return nullptr;
-    } else {
-        m_sLastError = "compressed with an unsupported method";
-        return nullptr;
-    }
-    m_sLastError.clear();
-
-    std::unique_ptr<zip_file_t, FileCloser> file(
-        bEncrypted ? zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)index, 0, GetPassword())
-                   : zip_fopen_index(m_Zip, (zip_uint64_t)index, 0));
-    if (!file) {
-        m_sLastError = DataError(zip_error_code_zip(zip_get_error(m_Zip)));
-        return nullptr;
-    }
-
-    const int nSize = (int)st.size;
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
-    if (!bytes) {
-        m_sLastError = "too large for memory";
-        return nullptr;
-    }
-
-    // libzip has checked the password against the header's check byte on opening; the data
-    // itself comes raw and is decrypted, inflated and checked here.
-    if (bEncrypted && (st.valid & ZIP_STAT_CRC)) {
-        file.reset();
-        std::unique_ptr<zip_file_t, FileCloser> raw(zip_fopen_index(m_Zip, (zip_uint64_t)index, ZIP_FL_ENCRYPTED));
-        if (!raw) {
-            m_sLastError = DataError(zip_error_code_zip(zip_get_error(m_Zip)));
-            return nullptr;
+    // Read ahead, being read there, or read here (taking it from the reader's list).
+    {
+        std::unique_lock<std::mutex> hold(g_AheadLock);
+        if ((size_t)index < g_Ahead.size()) {
+            SAheadEntry& e = g_Ahead[(size_t)index];
+            g_AheadReady.wait(hold, [&e] { return e.eState != SAheadEntry::READING; });
+            if (e.eState == SAheadEntry::READY) {
+                e.eState = SAheadEntry::TAKEN;
+                m_sLastError = e.sError;
+                return std::move(e.data);
+            }
+            e.eState = SAheadEntry::TAKEN;
         }
-        std::string encrypted;
-        try {
-            encrypted.resize((size_t)st.comp_size);
-        } catch (const std::bad_alloc&) {
-            m_sLastError = "too large for memory";
-            return nullptr;
-        }
-        const zip_int64_t got = encrypted.empty() ? 0 : zip_fread(raw.get(), &encrypted[0], st.comp_size);
-        if (got < 0) {
-            m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(raw.get())));
-            return nullptr;
-        }
-        encrypted.resize((size_t)got);
-        if (const char* why = DecodeEncrypted(&encrypted, GetPassword(), st.comp_method == ZIP_CM_DEFLATE,
-                                              bytes.get(), (size_t)nSize, st.crc)) {
-            m_sLastError = why;
-            return nullptr;
-        }
-        return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
     }
-
-    // The whole entry in one read.
-    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
-        m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
-        return nullptr;
-    }
-
-    // libzip compares the CRC only when a read reaches the end of the entry, so close by
-    // reading that end: nothing more may come, and no CRC or size error may be reported.
-    char extra;
-    if (zip_fread(file.get(), &extra, 1) != 0) {
-        m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
-        return nullptr;
-    }
-    if (zip_fclose(file.release()) != 0) {
-        m_sLastError = "damaged (checksum mismatch)";
-        return nullptr;
-    }
-
-    return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
+    return ReadEntry(m_Zip, m_nPackBytes, index, GetPassword(), &m_sLastError);
 }
+
