@@ -502,12 +502,20 @@ void UploadLevels(unsigned int texture, const std::vector<SImage>& levels) {
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Mesa sizes a texture's storage at its first level from the minifying filter: with a filter
+    // that takes no mipmaps it stores level 0 alone and keeps that copy beside the whole chain
+    // made later, about 1.75 times the memory. A mipmap filter during the upload avoids it.
+    GLint minFilter = GL_NEAREST_MIPMAP_LINEAR;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    if (levels.size() > 1)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     for (size_t level = 0; level < levels.size(); ++level) {
         const SImage& image = levels[level];
         const GLenum format = FORMATS[image.channels - 1];
         glTexImage2D(GL_TEXTURE_2D, (GLint)level, (GLint)format, image.width, image.height, 0, format,
                      GL_UNSIGNED_BYTE, image.pixels.data());
     }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
