@@ -2,7 +2,6 @@
 // entries handed out whole by name as owned in-memory copies.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +33,11 @@ public:
     // the start-up decrypts each entry once, though the required-entry check reads it before the
     // loaders do. Turning it off (or Init, or Done) drops what was kept.
     static void KeepLoaded(bool bKeep);
+    // Reads every entry, largest first, on a thread of its own until each is asked for (a load
+    // then takes what it read, exactly what it would have read itself) or KeepLoaded(false),
+    // Init or Done drop what nobody asked for. For a start: the pack's reads run while the
+    // caller makes its context.
+    static void ReadAhead();
 
     // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
     static void SetPassword(const char* password);
@@ -42,9 +46,6 @@ public:
 private:
     static std::unique_ptr<IData> _LoadFromPack(const char* name);
     static bool Open(const char* path);
-    // A wrong password passes an entry's one check byte once in 256, and its data then fails as
-    // damaged: true when another encrypted entry's check byte refuses the password.
-    static bool PasswordRefusedElsewhere(int64_t index);
 
     static struct zip* m_Zip;             // the open archive; null while none is open
     static std::string m_szPassword;      // set by SetPassword; empty means "not set"
