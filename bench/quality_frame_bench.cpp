@@ -562,6 +562,7 @@ int ModeStartup(const SOptions& o) {
     MiscBeginTextureBatch();  // as a display's start loads them: decoded on workers
     for (size_t i = 0; i < names.size(); ++i) drawer.LoadTexture(names[i].c_str(), flags[i] != 0);
     MiscEndTextureBatch();
+    MiscFinishTextures(&drawer);  // every image, as if all were drawn at once
     glFinish();
     const double textures = Wall() - a;
 

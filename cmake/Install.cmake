@@ -49,6 +49,10 @@ if(TARGET halcyra)
   ")
 endif()
 
+if(TARGET halcyra_video_module)
+  install(TARGETS halcyra_video_module LIBRARY DESTINATION ${HALCYRA_VIDEO_MODULE_INSTALL_DIR})
+endif()
+
 if(TARGET halcyra_sheet_gtk)
   install(TARGETS halcyra_sheet_gtk LIBRARY DESTINATION ${HALCYRA_SHEET_MODULE_INSTALL_DIR})
   install(FILES ${CMAKE_SOURCE_DIR}/host/gtk/ConfigureSheet.ui DESTINATION ${HALCYRA_INSTALL_DATADIR})

@@ -121,13 +121,14 @@ std::unique_ptr<HalcyraScreenSaverView> HalcyraScreenSaverView::initWithFrame(do
     double width, double height, bool isPreview, std::unique_ptr<IViewPlatform> platform) {
     std::unique_ptr<HalcyraScreenSaverView> view(
         new HalcyraScreenSaverView(x, y, width, height, isPreview));
+    // The pack first: its entries are read on another thread while the context is made.
+    view->setUpOpenGL();
     if (!platform || !platform->CreateGLView()) {
         g_pLogger("Couldn't initialize OpenGL view.");
         return nullptr;
     }
     view->glView = std::move(platform);
     view->RenderInfo.nShareGroup = view->glView->ShareGroup();
-    view->setUpOpenGL();
     view->glView->MakeCurrent();
     view->RenderInfo.nRenderID = MiscGenRenderUID();
     view->glView->SetSwapInterval(1);
@@ -148,6 +149,9 @@ HalcyraScreenSaverView::~HalcyraScreenSaverView() {
 void HalcyraScreenSaverView::setUpOpenGL() {
     // Its result is not needed here: a pack that cannot be opened shows the error screen.
     CPackReader::Init(g_sMediaPackPath.c_str());
+    // A preview draws the splash alone.
+    if (!isPreview())
+        CPackReader::ReadAhead();
 }
 
 void HalcyraScreenSaverView::setFrameSize(double width, double height) {

@@ -144,6 +144,7 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
     }
     m_RenderInfo = *pRenderInfo;
     m_sError.clear();
+    m_bDrawn = false;
     // The textures of the start decode side by side; all are uploaded when this returns.
     struct SBatch {
         SBatch() { MiscBeginTextureBatch(); }
@@ -208,6 +209,10 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
 void CDrawer::Draw()
 {
     g_pSys = this;
+    // The images the first frame did not bind go in before the second.
+    if (m_bDrawn)
+        MiscFinishTextures(this);
+    m_bDrawn = true;
     if (!m_bInitialized) {
         RenderError();
         return;
@@ -303,6 +308,12 @@ void CDrawer::ReleaseTextures()
 {
     if (!m_nJoinedGroup && m_TextureIDs.empty())
         return;
+    // Images still pending: the group's other drawers go on drawing with them; else they go.
+    const STextureGroup* pShared = m_nJoinedGroup ? FindTextureGroup(m_nJoinedGroup) : nullptr;
+    if (pShared && pShared->nUsers > 1)
+        MiscFinishTextures(this);
+    else
+        MiscDropTextures(this);
     if (m_nJoinedGroup) {
         STextureGroup* g = FindTextureGroup(m_nJoinedGroup);
         if (g && --g->nUsers == 0) {

@@ -90,6 +90,7 @@ public:
 
 private:
     int m_nJoinedGroup = 0;  // the share group this drawer's registry counts in, 0 for none
+    bool m_bDrawn = false;   // a frame was drawn since Init
 };
 
 class CScreenSaver {

@@ -6,3 +6,8 @@
 #endif
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+// A texture named in a display's start gets its image when first bound (Textures.cpp), so the
+// core's binds go through this; (glBindTexture)(...) is the driver's own.
+void MiscBindTexture(GLenum target, GLuint texture);
+#define glBindTexture(target, texture) MiscBindTexture(target, texture)

@@ -24,13 +24,18 @@ unsigned int MiscUploadImage(SMiscImage image);
 // Decodes pack entry `name` into a texture of the current context. False only when the entry
 // cannot be read; true otherwise, with *pTexture 0 when the bytes are not a decodable image.
 bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap);
-// Between these two (a display's start), BindImage names the texture at once, decodes on worker
-// threads and uploads in the order of the loads, at the latest in MiscEndTextureBatch, which
-// leaves the context as the loads one after another would. The caller's context stays current
-// throughout. A header that passes but a body that then fails to decode leaves the texture
-// without an image, which draws as texture 0 does.
+// Between these two (a display's start), BindImage names the texture and sets its state at once,
+// leaving the context as the loads one after another would, while worker threads decode. Each
+// image goes in when the drawer that loaded it (g_pSys then), or one of its share group, first
+// binds the texture, or at the latest in MiscFinishTextures. A header that passes but a body
+// that then fails to decode leaves the texture without an image, which draws as texture 0 does.
 void MiscBeginTextureBatch();
 void MiscEndTextureBatch();
+class ISys;
+// The images pOwner's batches left pending: uploaded into the current context (its own or one
+// sharing with it; the binding of the active unit stays), or dropped before the textures go.
+void MiscFinishTextures(const ISys* pOwner);
+void MiscDropTextures(const ISys* pOwner);
 // Always 1; *pTexture receives the texture or 0. Falls back to the name ending in "dds".
 int MiscGetTexture(const char* name, unsigned int* pTexture);
 void MiscReleaseTextureCache();

@@ -4,12 +4,21 @@
 #include "PackReader.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +77,217 @@ const char* DataError(int code) {
         case ZIP_ER_MEMORY: return "too large for memory";
         default: return "damaged";
     }
+}
+
+// Traditional PKWARE decryption. libzip's own calls zlib's crc32 twice for every byte, which
+// made the pack's reads most of the start; this is the same cipher with the table inline.
+class CPkwareKeys {
+public:
+    explicit CPkwareKeys(const char* password) : m_pTable(get_crc_table()) {
+        for (const char* p = password; *p; ++p)
+            Update((unsigned char)*p);
+    }
+    void Decrypt(unsigned char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t t = (m_nKeys[2] | 2) & 0xffff;
+            p[i] = (unsigned char)(p[i] ^ ((t * (t ^ 1)) >> 8));
+            Update(p[i]);
+        }
+    }
+
+private:
+    void Update(unsigned char b) {
+        m_nKeys[0] = (uint32_t)m_pTable[(m_nKeys[0] ^ b) & 0xff] ^ (m_nKeys[0] >> 8);
+        m_nKeys[1] = (m_nKeys[1] + (m_nKeys[0] & 0xff)) * 134775813u + 1;
+        m_nKeys[2] = (uint32_t)m_pTable[(m_nKeys[2] ^ (m_nKeys[1] >> 24)) & 0xff] ^ (m_nKeys[2] >> 8);
+    }
+
+    const z_crc_t* m_pTable;
+    uint32_t m_nKeys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+};
+
+const size_t PKWARE_HEADER = 12;
+
+// An encrypted entry's raw bytes (the 12-byte header first) into exactly nSize bytes of data,
+// decrypted, inflated when deflated and checked against the directory's CRC; the reason on failure.
+const char* DecodeEncrypted(std::string* raw, const char* password, bool bDeflated, char* out, size_t nSize,
+                            uint32_t crc) {
+    if (raw->size() < PKWARE_HEADER)
+        return "damaged (cut short)";
+    unsigned char* p = (unsigned char*)&(*raw)[0];
+    CPkwareKeys(password).Decrypt(p, raw->size());
+    const unsigned char* data = p + PKWARE_HEADER;
+    const size_t n = raw->size() - PKWARE_HEADER;
+    if (!bDeflated) {
+        if (n != nSize)
+            return n < nSize ? "damaged (cut short)" : "damaged";
+        if (nSize)
+            memcpy(out, data, nSize);
+    } else {
+        z_stream z = {};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            return "too large for memory";
+        z.next_in = (Bytef*)data;
+        z.avail_in = (uInt)n;
+        z.next_out = (Bytef*)out;
+        z.avail_out = (uInt)nSize;
+        const int rc = inflate(&z, Z_FINISH);
+        const size_t produced = z.total_out;
+        inflateEnd(&z);
+        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
+            return "damaged (cannot be inflated)";
+        if (rc != Z_STREAM_END)  // out of input, or more data than the directory says
+            return produced < nSize && z.avail_out ? "damaged (cut short)" : "damaged";
+        if (produced != nSize)
+            return "damaged (cut short)";
+    }
+    if ((uint32_t)crc32(0, (const Bytef*)out, (uInt)nSize) != crc)
+        return "damaged (checksum mismatch)";
+    return nullptr;
+}
+
+// Entries read on a thread of their own while the start does other work (ReadAhead), each
+// handed over once; a name asked for before the reader reached it is read by the asker.
+struct SAheadEntry {
+    enum EState { WAITING, READING, READY, TAKEN } eState = WAITING;
+    std::unique_ptr<IData> data;
+    std::string sError;
+};
+std::mutex g_ZipLock;  // libzip's archive belongs to one thread at a time
+std::mutex g_AheadLock;
+std::condition_variable g_AheadReady;
+std::vector<SAheadEntry> g_Ahead;  // by entry index; empty when nothing is read ahead
+std::thread g_AheadThread;
+bool g_bAheadStop = false;
+
+void StopReadAhead() {
+    {
+        std::lock_guard<std::mutex> hold(g_AheadLock);
+        g_bAheadStop = true;
+    }
+    if (g_AheadThread.joinable())
+        g_AheadThread.join();
+    std::lock_guard<std::mutex> hold(g_AheadLock);
+    g_Ahead.clear();
+    g_bAheadStop = false;
+}
+
+// Stops the reader should the process end while it runs.
+struct SAheadJoin {
+    ~SAheadJoin() { StopReadAhead(); }
+} g_AheadJoin;
+
+// Entry `index` whole, or null with the reason in *pError; any thread may call it while the
+// archive stays open, libzip's part under g_ZipLock.
+std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password,
+                                 std::string* pError) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    {
+        std::lock_guard<std::mutex> hold(g_ZipLock);
+        if (zip_stat_index(zip, (zip_uint64_t)index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return nullptr;
+    }
+    if (st.size > (zip_uint64_t)INT_MAX) {
+        *pError = "too large";
+        return nullptr;
+    }
+    // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
+    // zipped by hand) is read as it is. Other ciphers are not ours.
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) {
+        *pError = "damaged (no encryption method)";
+        return nullptr;
+    }
+    const bool bEncrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if (!bEncrypted && st.encryption_method != ZIP_EM_NONE) {
+        *pError = "encrypted with an unsupported method";
+        return nullptr;
+    }
+    // Stored or deflated only, and a size its data can hold: a damaged directory must not make
+    // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
+    *pError = "damaged (its sizes do not fit the pack)";
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
+        st.comp_size > packBytes)
+        return nullptr;
+    if (st.comp_method == ZIP_CM_STORE) {
+        if (st.size > st.comp_size)
+            return nullptr;
+    } else if (st.comp_method == ZIP_CM_DEFLATE) {
+        if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
+            return nullptr;
+    } else {
+        *pError = "compressed with an unsupported method";
+        return nullptr;
+    }
+    pError->clear();
+
+    std::unique_lock<std::mutex> zipHold(g_ZipLock);
+    std::unique_ptr<zip_file_t, FileCloser> file(
+        bEncrypted ? zip_fopen_index_encrypted(zip, (zip_uint64_t)index, 0, password)
+                   : zip_fopen_index(zip, (zip_uint64_t)index, 0));
+    if (!file) {
+        *pError = DataError(zip_error_code_zip(zip_get_error(zip)));
+        return nullptr;
+    }
+
+    const int nSize = (int)st.size;
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
+    if (!bytes) {
+        *pError = "too large for memory";
+        return nullptr;
+    }
+
+    // libzip has checked the password against the header's check byte on opening; the data
+    // itself comes raw and is decrypted, inflated and checked here.
+    if (bEncrypted && (st.valid & ZIP_STAT_CRC)) {
+        file.reset();
+        std::unique_ptr<zip_file_t, FileCloser> raw(zip_fopen_index(zip, (zip_uint64_t)index, ZIP_FL_ENCRYPTED));
+        if (!raw) {
+            *pError = DataError(zip_error_code_zip(zip_get_error(zip)));
+            return nullptr;
+        }
+        std::string encrypted;
+        try {
+            encrypted.resize((size_t)st.comp_size);
+        } catch (const std::bad_alloc&) {
+            *pError = "too large for memory";
+            return nullptr;
+        }
+        const zip_int64_t got = encrypted.empty() ? 0 : zip_fread(raw.get(), &encrypted[0], st.comp_size);
+        if (got < 0) {
+            *pError = DataError(zip_error_code_zip(zip_file_get_error(raw.get())));
+            return nullptr;
+        }
+        encrypted.resize((size_t)got);
+        raw.reset();
+        zipHold.unlock();
+        if (const char* why = DecodeEncrypted(&encrypted, password, st.comp_method == ZIP_CM_DEFLATE,
+                                              bytes.get(), (size_t)nSize, st.crc)) {
+            *pError = why;
+            return nullptr;
+        }
+        return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
+    }
+
+    // The whole entry in one read.
+    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
+        *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        return nullptr;
+    }
+
+    // libzip compares the CRC only when a read reaches the end of the entry, so close by
+    // reading that end: nothing more may come, and no CRC or size error may be reported.
+    char extra;
+    if (zip_fread(file.get(), &extra, 1) != 0) {
+        *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        return nullptr;
+    }
+    if (zip_fclose(file.release()) != 0) {
+        *pError = "damaged (checksum mismatch)";
+        return nullptr;
+    }
+
+    return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
 }
 
 }  // namespace
@@ -131,6 +351,7 @@ bool CPackReader::Open(const char* path) {
 }
 
 void CPackReader::Done() {
+    StopReadAhead();
     m_Kept.clear();
     if (m_Zip)
         zip_discard(m_Zip);  // read-only: nothing to write back
@@ -163,11 +384,58 @@ std::unique_ptr<IData> CPackReader::LoadData(const char* name) {
 
 void CPackReader::KeepLoaded(bool bKeep) {
     m_bKeep = bKeep;
-    if (!bKeep)
+    if (!bKeep) {
         m_Kept.clear();
+        StopReadAhead();
+    }
+}
+
+void CPackReader::ReadAhead() {
+    StopReadAhead();
+    if (!m_Zip)
+        return;
+    // Largest first: the longest reads start while the asking thread is busy elsewhere.
+    std::vector<std::pair<zip_uint64_t, zip_uint64_t>> order;  // compressed size, index
+    const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_Zip, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
+            order.emplace_back(st.comp_size, (zip_uint64_t)i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::pair<zip_uint64_t, zip_uint64_t>& a,
+                        const std::pair<zip_uint64_t, zip_uint64_t>& b) { return a.first > b.first; });
+    g_Ahead.resize((size_t)(count > 0 ? count : 0));
+    g_AheadThread = std::thread([order, zip = m_Zip, packBytes = (zip_uint64_t)m_nPackBytes,
+                                 password = std::string(GetPassword())] {
+        for (const auto& entry : order) {
+            const size_t i = (size_t)entry.second;
+            {
+                std::lock_guard<std::mutex> hold(g_AheadLock);
+                if (g_bAheadStop)
+                    return;
+                if (g_Ahead[i].eState != SAheadEntry::WAITING)
+                    continue;
+                g_Ahead[i].eState = SAheadEntry::READING;
+            }
+            std::string error;
+            std::unique_ptr<IData> data = ReadEntry(zip, packBytes, (zip_int64_t)i, password.c_str(), &error);
+            if (!data && error.empty())
+                error = "damaged";
+            {
+                std::lock_guard<std::mutex> hold(g_AheadLock);
+                g_Ahead[i].data = std::move(data);
+                g_Ahead[i].sError = std::move(error);
+                g_Ahead[i].eState = SAheadEntry::READY;
+            }
+            g_AheadReady.notify_all();
+        }
+    });
 }
 
 void CPackReader::SetPassword(const char* password) {
+    StopReadAhead();  // what it read was for the old password
     m_szPassword = password ? password : "";
 }
 
@@ -200,86 +468,34 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
     // A linear scan from the first entry, first match wins. Only ASCII letters are folded, in
     // every locale (strcasecmp would follow the host's), and the names are compared as stored.
     zip_int64_t index = -1;
-    const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
-    for (zip_int64_t i = 0; i < count && index < 0; ++i) {
-        const char* entry = zip_get_name(m_Zip, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
-        if (entry && AsciiEqualNoCase(entry, szName))
-            index = i;
+    {
+        std::lock_guard<std::mutex> hold(g_ZipLock);
+        const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
+        for (zip_int64_t i = 0; i < count && index < 0; ++i) {
+            const char* entry = zip_get_name(m_Zip, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
+            if (entry && AsciiEqualNoCase(entry, szName))
+                index = i;
+        }
     }
     if (index < 0) {
         m_sLastError = "missing";
         return nullptr;
     }
 
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(m_Zip, (zip_uint64_t)index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return nullptr;
-    if (st.size > (zip_uint64_t)INT_MAX) {
-        m_sLastError = "too large";
-        return nullptr;
+    // Read ahead, being read there, or read here (taking it from the reader's list).
+    {
+        std::unique_lock<std::mutex> hold(g_AheadLock);
+        if ((size_t)index < g_Ahead.size()) {
+            SAheadEntry& e = g_Ahead[(size_t)index];
+            g_AheadReady.wait(hold, [&e] { return e.eState != SAheadEntry::READING; });
+            if (e.eState == SAheadEntry::READY) {
+                e.eState = SAheadEntry::TAKEN;
+                m_sLastError = e.sError;
+                return std::move(e.data);
+            }
+            e.eState = SAheadEntry::TAKEN;
+        }
     }
-    // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
-    // zipped by hand) is read as it is. Other ciphers are not ours.
-    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) {
-        m_sLastError = "damaged (no encryption method)";
-        return nullptr;
-    }
-    const bool bEncrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
-    if (!bEncrypted && st.encryption_method != ZIP_EM_NONE) {
-        m_sLastError = "encrypted with an unsupported method";
-        return nullptr;
-    }
-    // Stored or deflated only, and a size its data can hold: a damaged directory must not make
-    // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
-    m_sLastError = "damaged (its sizes do not fit the pack)";
-    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
-        st.comp_size > m_nPackBytes)
-        return nullptr;
-    if (st.comp_method == ZIP_CM_STORE) {
-        if (st.size > st.comp_size)
-            return nullptr;
-    } else if (st.comp_method == ZIP_CM_DEFLATE) {
-        if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
-            return nullptr;
-    } else {
-        m_sLastError = "compressed with an unsupported method";
-        return nullptr;
-    }
-    m_sLastError.clear();
-
-    std::unique_ptr<zip_file_t, FileCloser> file(
-        bEncrypted ? zip_fopen_index_encrypted(m_Zip, (zip_uint64_t)index, 0, GetPassword())
-                   : zip_fopen_index(m_Zip, (zip_uint64_t)index, 0));
-    if (!file) {
-        m_sLastError = DataError(zip_error_code_zip(zip_get_error(m_Zip)));
-        return nullptr;
-    }
-
-    const int nSize = (int)st.size;
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
-    if (!bytes) {
-        m_sLastError = "too large for memory";
-        return nullptr;
-    }
-
-    // The whole entry in one read.
-    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
-        m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
-        return nullptr;
-    }
-
-    // libzip compares the CRC only when a read reaches the end of the entry, so close by
-    // reading that end: nothing more may come, and no CRC or size error may be reported.
-    char extra;
-    if (zip_fread(file.get(), &extra, 1) != 0) {
-        m_sLastError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
-        return nullptr;
-    }
-    if (zip_fclose(file.release()) != 0) {
-        m_sLastError = "damaged (checksum mismatch)";
-        return nullptr;
-    }
-
-    return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
+    return ReadEntry(m_Zip, m_nPackBytes, index, GetPassword(), &m_sLastError);
 }
+

@@ -33,6 +33,11 @@ public:
     // the start-up decrypts each entry once, though the required-entry check reads it before the
     // loaders do. Turning it off (or Init, or Done) drops what was kept.
     static void KeepLoaded(bool bKeep);
+    // Reads every entry, largest first, on a thread of its own until each is asked for (a load
+    // then takes what it read, exactly what it would have read itself) or KeepLoaded(false),
+    // Init or Done drop what nobody asked for. For a start: the pack's reads run while the
+    // caller makes its context.
+    static void ReadAhead();
 
     // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
     static void SetPassword(const char* password);

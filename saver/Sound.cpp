@@ -1,12 +1,11 @@
 // Sound.cpp - the snd layer: one OpenAL device and context, buffers shared by entry name,
 // voices addressed by integer handles into the source list, and the music's voice, whose track
-// a worker thread decodes and starts.
+// a worker thread decodes and streams.
 // With no device or no context the layer stays silent and makes no OpenAL call at all.
 #include "Sound.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <malloc.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -51,8 +50,8 @@ static bool IsOggName(const char* name) {
     return len >= 5 && strcasecmp(name + len - 3, "ogg") == 0;
 }
 
-// The music's voice while its worker runs. The lock guards what the drawing thread and the
-// worker both touch: the play request and whether the track is in.
+// The music's voice and its worker. The lock guards what the drawing thread and the worker both
+// touch: the play request, whether the track is in, and the buffer list.
 struct SMusic {
     std::thread worker;
     std::mutex lock;
@@ -62,6 +61,7 @@ struct SMusic {
     bool bReady = false;
     bool bPlay = false;
     bool bLoop = false;
+    bool bStart = false;  // a play asked for since the worker last started the voice
     int nHandle = -1;
     ALuint source = 0;
     std::vector<ALuint> buffers;
@@ -70,9 +70,27 @@ struct SMusic {
 };
 SMusic g_Music;
 
-// Frames per queued buffer (4 s at 44.1 kHz): OpenAL copies each, so the track is held once and
-// only one chunk of it twice.
-const int MUSIC_CHUNK_FRAMES = 4 * 44100;
+// The track streams through a ring of short buffers, decoded a few seconds ahead of the voice
+// from the compressed entry: the decoded track (tens of megabytes) is never held.
+const int MUSIC_CHUNK_FRAMES = 44100;  // one second at 44.1 kHz
+const int MUSIC_RING = 4;
+const auto MUSIC_FEED_PERIOD = std::chrono::milliseconds(250);
+
+// Decodes the next stretches into the free buffers and queues them; false once the track
+// has ended (a single play) or broken off, after queuing what it could.
+bool FeedMusic(CMusicStream* stream, std::vector<char>* block, std::vector<ALuint>* free, bool bLoop) {
+    const ALenum format = stream->Channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    while (!free->empty()) {
+        const int n = stream->Read(block->data(), MUSIC_CHUNK_FRAMES, bLoop);
+        if (n <= 0) return false;
+        const ALuint buffer = free->back();
+        alBufferData(buffer, format, block->data(), (ALsizei)(n * stream->Channels() * 2), (ALsizei)stream->Rate());
+        alSourceQueueBuffers(g_Music.source, 1, &buffer);
+        free->pop_back();
+        if (n < MUSIC_CHUNK_FRAMES) return false;
+    }
+    return true;
+}
 
 void MusicWorker() {
     SMusic& m = g_Music;
@@ -81,31 +99,76 @@ void MusicWorker() {
         m.wake.wait(hold, [&m] { return m.bReleased.load() || m.bCancel.load(); });
     }
     if (m.bCancel) return;
-    std::vector<unsigned int> buffers;
-    int rate = 0;
-    long long frames = 0;
-    const bool ok = sndLoadOggQueue(m.data->GetData(), m.data->GetSize(), MUSIC_CHUNK_FRAMES,
-                                    &m.bCancel, &buffers, &rate, &frames);
-#ifdef __GLIBC__
-    malloc_trim(0);  // the decode's chunk and the decoder's state were freed in this thread's heap
-#endif
-    std::lock_guard<std::mutex> hold(m.lock);
-    m.data.reset();
-    if (!ok || m.bCancel) {
-        if (!buffers.empty()) alDeleteBuffers((ALsizei)buffers.size(), buffers.data());
+    CMusicStream stream;
+    if (!stream.Open(m.data->GetData(), m.data->GetSize())) {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.data.reset();
         return;  // the voice stays silent, as one without a track
     }
-    m.buffers.insert(m.buffers.end(), buffers.begin(), buffers.end());
-    alSourceQueueBuffers(m.source, (ALsizei)buffers.size(), buffers.data());
+    std::vector<char> block((size_t)MUSIC_CHUNK_FRAMES * stream.Channels() * 2);
+    std::vector<ALuint> free(MUSIC_RING);
+    alGenBuffers(MUSIC_RING, free.data());
+    if (alGetError() != AL_NO_ERROR) {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.data.reset();
+        return;
+    }
+    std::unique_lock<std::mutex> hold(m.lock);
+    m.buffers.insert(m.buffers.end(), free.begin(), free.end());  // deleted with the voice
     m.bReady = true;
-    if (!m.bPlay) return;
-    const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - m.start).count();
-    long long at = (long long)(late * rate);
-    if (m.bLoop) at %= frames;
-    if (at >= frames) return;  // a single play would be over by now
-    alSourcei(m.source, AL_LOOPING, m.bLoop ? AL_TRUE : AL_FALSE);
-    alSourcei(m.source, AL_SAMPLE_OFFSET, (ALint)at);
-    alSourcePlay(m.source);
+    m.bStart = m.bPlay;
+    bool bFirst = true, bMore = false;
+    while (!m.bCancel) {
+        if (m.bStart) {
+            // The first start is where the voice would be had it played since sndCreateMusic;
+            // a later sndPlay starts the track over, as a queue holding the whole track did.
+            m.bStart = false;
+            const bool bLoop = m.bLoop;
+            alSourceStop(m.source);
+            alSourcei(m.source, AL_BUFFER, 0);  // unqueues every buffer
+            free.assign(m.buffers.begin(), m.buffers.end());
+            const auto t0 = std::chrono::steady_clock::now();
+            long long at = bFirst ? (long long)(std::chrono::duration<double>(t0 - m.start).count() * stream.Rate()) : 0;
+            bFirst = false;
+            if (bLoop) at %= stream.Frames();
+            bMore = false;
+            if (at < stream.Frames() && stream.Seek(at)) {
+                hold.unlock();
+                bMore = FeedMusic(&stream, &block, &free, bLoop);
+                // The time the decode took, so the voice starts where the clock is now.
+                const long long late = (long long)(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * stream.Rate());
+                ALint queued = 0;
+                alGetSourcei(m.source, AL_BUFFERS_QUEUED, &queued);
+                hold.lock();
+                if (queued > 0 && m.bPlay && !m.bCancel) {
+                    alSourcei(m.source, AL_LOOPING, AL_FALSE);
+                    const long long ahead = (long long)(MUSIC_RING - (long long)free.size()) * MUSIC_CHUNK_FRAMES;
+                    if (late < ahead) alSourcei(m.source, AL_SAMPLE_OFFSET, (ALint)late);
+                    alSourcePlay(m.source);
+                }
+            }
+            // else a single play that would be over by now
+        } else if (m.bPlay && bMore) {
+            hold.unlock();
+            ALint processed = 0;
+            alGetSourcei(m.source, AL_BUFFERS_PROCESSED, &processed);
+            for (; processed > 0; processed--) {
+                ALuint buffer = 0;
+                alSourceUnqueueBuffers(m.source, 1, &buffer);
+                free.push_back(buffer);
+            }
+            const bool bLoop = m.bLoop;
+            bMore = FeedMusic(&stream, &block, &free, bLoop);
+            hold.lock();
+            // A voice that ran dry (a stalled machine) goes on where its stream is.
+            ALint state = AL_PLAYING, queued = 0;
+            alGetSourcei(m.source, AL_SOURCE_STATE, &state);
+            alGetSourcei(m.source, AL_BUFFERS_QUEUED, &queued);
+            if (m.bPlay && !m.bStart && state == AL_STOPPED && queued > 0)
+                alSourcePlay(m.source);
+        }
+        m.wake.wait_for(hold, MUSIC_FEED_PERIOD, [&m] { return m.bCancel.load() || m.bStart; });
+    }
 }
 
 // Waits for the worker; its voice and buffers are deleted with the rest by the caller.
@@ -121,20 +184,30 @@ void StopMusicWorker() {
     }
     m.bCancel = false;
     m.bReleased = false;
-    m.bReady = m.bPlay = m.bLoop = false;
+    m.bReady = m.bPlay = m.bLoop = m.bStart = false;
     m.nHandle = -1;
     m.source = 0;
     m.data.reset();
 }
 
-// True (with the request recorded) when the handle is the music's and its track is not in yet.
-bool MusicPending(int handle, bool bPlay, bool bLoop) {
+// True when the handle is the music's: the request is recorded and the worker starts or stops
+// the voice (it alone queues the voice's buffers).
+bool MusicRequest(int handle, bool bPlay, bool bLoop) {
     SMusic& m = g_Music;
     if (handle != m.nHandle || handle < 0) return false;
-    std::lock_guard<std::mutex> hold(m.lock);
-    if (m.bReady) return false;
-    m.bPlay = bPlay;
-    m.bLoop = bLoop;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.bPlay = bPlay;
+        m.bLoop = bLoop;
+        if (!m.bReady) return true;
+        if (bPlay) {
+            m.bStart = true;
+        } else {
+            alSourceStop(m.source);
+            return true;
+        }
+    }
+    m.wake.notify_all();
     return true;
 }
 
@@ -261,7 +334,7 @@ bool sndSetVolume(int handle, float fGain) {
 
 bool sndPlay(int handle, bool bLoop) {
     if (!Valid(handle)) return false;
-    if (MusicPending(handle, true, bLoop)) return true;
+    if (MusicRequest(handle, true, bLoop)) return true;
     alSourcei(SourceArray[handle], AL_LOOPING, bLoop ? AL_TRUE : AL_FALSE);
     alSourcePlay(SourceArray[handle]);
     return true;
@@ -301,7 +374,7 @@ void sndDone() {
 
 bool sndStop(int handle) {
     if (!Valid(handle)) return false;
-    if (MusicPending(handle, false, false)) return true;
+    if (MusicRequest(handle, false, false)) return true;
     alSourceStop(SourceArray[handle]);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,33 @@ extern std::vector<unsigned int> SourceArray;
 // layer's context current (sndInit); sndCreate chooses between them by the name's last letters.
 unsigned int sndLoadWav(const char* pData, int nSize);
 unsigned int sndLoadOgg(const char* pData, int nSize);
-// The whole track as consecutive buffers of nChunkFrames frames (the last one shorter), queued
-// in order they play the track; false, with no buffer left, on damage or when *pCancel is set.
-bool sndLoadOggQueue(const char* pData, int nSize, int nChunkFrames, const std::atomic<bool>* pCancel,
-                     std::vector<unsigned int>* pBuffers, int* pRate, long long* pFrames);
+// The music's track decoded a stretch at a time from the entry's bytes, which stay compressed
+// (the caller keeps them alive): 16-bit samples, mono or stereo. Open refuses what is not such
+// a stream; Read fills nFrames frames from the current frame on, starting the track over at its
+// end when bLoop, and gives the frames filled (fewer only at the end of a single play), or -1
+// once the stream breaks off (a hole, damage, or an end before the length it declared).
+class CMusicStream {
+public:
+    CMusicStream();
+    ~CMusicStream();
+    CMusicStream(const CMusicStream&) = delete;
+    CMusicStream& operator=(const CMusicStream&) = delete;
+
+    bool Open(const char* pData, int nSize);
+    bool Seek(long long nFrame);
+    int Read(char* pOut, int nFrames, bool bLoop);
+    int Channels() const { return m_nChannels; }
+    int Rate() const { return m_nRate; }
+    long long Frames() const { return m_nFrames; }
+
+private:
+    struct SDecoder;
+    std::unique_ptr<SDecoder> m_pDecoder;
+    int m_nChannels = 0;
+    int m_nRate = 0;
+    long long m_nFrames = 0;
+    long long m_nAt = 0;
+};
 
 // The music's voice, made at once and silent until its track is in: a worker thread decodes the
 // entry (Ogg Vorbis) once sndReleaseMusic lets it, so that the decode stays off the path to the

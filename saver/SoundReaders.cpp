@@ -1,6 +1,6 @@
 // SoundReaders.cpp - turns pack entries into OpenAL buffers: canonical 44-byte PCM WAV, and Ogg
-// Vorbis decoded whole from memory through the SMemFile callbacks, into one buffer or a queue of
-// buffers of a few seconds each. The decoder is Tremor or libvorbisfile (same interface), chosen
+// Vorbis decoded from memory through the SMemFile callbacks, whole into one buffer or a stretch
+// at a time for the music. The decoder is Tremor or libvorbisfile (same interface), chosen
 // at build time by HALCYRA_SOUND_TREMOR.
 #include "Sound.h"
 
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if HALCYRA_SOUND_TREMOR
@@ -196,58 +197,59 @@ long mem_tell_func(void* stream) {
     return f->nPos;
 }
 
-bool sndLoadOggQueue(const char* pData, int nSize, int nChunkFrames, const std::atomic<bool>* pCancel,
-                     std::vector<unsigned int>* pBuffers, int* pRate, long long* pFrames) {
-    pBuffers->clear();
-    SMemFile memFile = {pData, nSize, 0};
+struct CMusicStream::SDecoder {
+    SMemFile file;
     OggVorbis_File vf;
-    if (nChunkFrames < 1 || !OpenMemoryOgg(&memFile, &vf)) return false;
+};
 
-    bool ok = false;
-    vorbis_info* info = ov_info(&vf, -1);
-    const ogg_int64_t frames = ov_pcm_total(&vf, -1);
-    if (info && info->channels > 0 && frames > 0 && (ogg_int64_t)info->channels * 2 * nChunkFrames <= INT32_MAX) {
-        const int channels = info->channels;
-        const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        std::vector<char> block((size_t)channels * 2 * (size_t)nChunkFrames);
-        ok = true;
-        // One chunk in memory at a time: OpenAL copies each, so the track is held once.
-        for (ogg_int64_t done = 0; ok && done < frames;) {
-            if (pCancel && pCancel->load()) {
-                ok = false;
-                break;
-            }
-            const ogg_int64_t want = std::min<ogg_int64_t>(nChunkFrames, frames - done);
-            const int size = (int)(want * channels * 2);
-            for (int filled = 0; filled < size;) {
-                const long n = ReadPcm(&vf, block.data() + filled, size - filled);
-                if (n <= 0) {  // early end, a hole or a decode error
-                    ok = false;
-                    break;
-                }
-                filled += (int)n;
-            }
-            if (!ok) break;
-            ALuint buffer = 0;
-            alGenBuffers(1, &buffer);
-            alBufferData(buffer, format, block.data(), (ALsizei)size, (ALsizei)info->rate);
-            if (alGetError() != AL_NO_ERROR) {
-                if (buffer) alDeleteBuffers(1, &buffer);
-                alGetError();
-                ok = false;
-                break;
-            }
-            pBuffers->push_back(buffer);
-            done += want;
+CMusicStream::CMusicStream() = default;
+
+CMusicStream::~CMusicStream() {
+    if (m_pDecoder) ov_clear(&m_pDecoder->vf);
+}
+
+bool CMusicStream::Open(const char* pData, int nSize) {
+    std::unique_ptr<SDecoder> d(new SDecoder);
+    d->file = {pData, nSize, 0};
+    if (!pData || !OpenMemoryOgg(&d->file, &d->vf)) return false;
+    vorbis_info* info = ov_info(&d->vf, -1);
+    const ogg_int64_t frames = ov_pcm_total(&d->vf, -1);
+    // OpenAL takes 16-bit mono or stereo; anything else would play as noise.
+    if (!info || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || frames <= 0) {
+        ov_clear(&d->vf);
+        return false;
+    }
+    if (m_pDecoder) ov_clear(&m_pDecoder->vf);
+    m_pDecoder = std::move(d);
+    m_nChannels = info->channels;
+    m_nRate = (int)info->rate;
+    m_nFrames = (long long)frames;
+    m_nAt = 0;
+    return true;
+}
+
+bool CMusicStream::Seek(long long nFrame) {
+    if (!m_pDecoder || nFrame < 0 || nFrame >= m_nFrames) return false;
+    // Sample-exact: what follows is what a decode from the start gives there.
+    if (ov_pcm_seek(&m_pDecoder->vf, (ogg_int64_t)nFrame) != 0) return false;
+    m_nAt = nFrame;
+    return true;
+}
+
+int CMusicStream::Read(char* pOut, int nFrames, bool bLoop) {
+    if (!m_pDecoder || nFrames < 0) return -1;
+    const int frameBytes = m_nChannels * 2;
+    int filled = 0;
+    while (filled < nFrames) {
+        if (m_nAt >= m_nFrames) {
+            if (!bLoop) break;
+            if (!Seek(0)) return -1;
         }
-        *pRate = (int)info->rate;
-        *pFrames = (long long)frames;
+        const long long want = std::min<long long>(nFrames - filled, m_nFrames - m_nAt);
+        const long n = ReadPcm(&m_pDecoder->vf, pOut + (size_t)filled * frameBytes, (int)(want * frameBytes));
+        if (n <= 0 || n % frameBytes != 0) return -1;  // early end, a hole or a decode error
+        filled += (int)(n / frameBytes);
+        m_nAt += n / frameBytes;
     }
-    ov_clear(&vf);
-    if (!ok && !pBuffers->empty()) {
-        alDeleteBuffers((ALsizei)pBuffers->size(), pBuffers->data());
-        alGetError();
-        pBuffers->clear();
-    }
-    return ok;
+    return filled;
 }

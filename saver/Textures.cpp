@@ -9,6 +9,9 @@
 #include "GL.h"
 #include "PackReader.h"
 
+// The image uploads below bind with the driver's own call.
+#undef glBindTexture
+
 #include <malloc.h>
 #include <sched.h>
 
@@ -499,12 +502,20 @@ void UploadLevels(unsigned int texture, const std::vector<SImage>& levels) {
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Mesa sizes a texture's storage at its first level from the minifying filter: with a filter
+    // that takes no mipmaps it stores level 0 alone and keeps that copy beside the whole chain
+    // made later, about 1.75 times the memory. A mipmap filter during the upload avoids it.
+    GLint minFilter = GL_NEAREST_MIPMAP_LINEAR;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    if (levels.size() > 1)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     for (size_t level = 0; level < levels.size(); ++level) {
         const SImage& image = levels[level];
         const GLenum format = FORMATS[image.channels - 1];
         glTexImage2D(GL_TEXTURE_2D, (GLint)level, (GLint)format, image.width, image.height, 0, format,
                      GL_UNSIGNED_BYTE, image.pixels.data());
     }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
@@ -548,30 +559,32 @@ bool LooksDecodable(const unsigned char* bytes, int size) {
 }
 
 // The texture batch: every load between MiscBeginTextureBatch and MiscEndTextureBatch becomes a
-// job. The drawing thread reads the entry and names the texture at once; workers decode, scale
-// and build the mip chain; the drawing thread uploads the jobs in the order they were asked for
-// (so the context ends in the state the loads one after another leave), while later loads come
-// in and, for the rest, in MiscEndTextureBatch, where it decodes alongside the workers.
+// job. The drawing thread reads the entry, names the texture and sets its state at once, in the
+// order of the loads; workers decode, scale and build the mip chain. A texture's image goes in
+// when its drawer first binds it, and whatever is left when that drawer starts its second frame:
+// the first frame waits for the images it draws with and no others.
 namespace batch {
 
 struct SJob {
-    std::unique_ptr<IData> data;  // null for a load that gives no texture
-    SImage image;                 // already decoded (DDS), else decoded from data
+    std::unique_ptr<IData> data;
+    SImage image;  // already decoded (DDS), else decoded from data
     bool bDecoded = false;
     GLint nMaxSize = 0;
     unsigned int texture = 0;
-    bool bMipmap = false;
-    int nWrap = 0;
-    std::vector<SImage> levels;  // empty when the image did not decode
-    bool bDone = false;          // guarded by g_Lock
+    const ISys* pOwner = nullptr;  // the drawer whose context named the texture
+    int nGroup = 0;                // its share group; 0 when its context shares nothing
+    std::vector<SImage> levels;    // empty when the image did not decode
+    bool bTaken = false;           // guarded by g_Lock
+    bool bDone = false;            // guarded by g_Lock
+    bool bUploaded = false;        // drawing thread only
 };
 
 std::mutex g_Lock;
-std::condition_variable g_Wake;  // a job came in, or the batch ends
+std::condition_variable g_Wake;  // a job came in, or the workers are to stop
 std::condition_variable g_Done;  // a job is ready to upload
 std::vector<std::unique_ptr<SJob>> g_Jobs;  // in request order
-size_t g_nNext = 0;                          // the next job a thread takes
-size_t g_nUploaded = 0;                      // jobs before this one are uploaded
+size_t g_nNext = 0;                          // the first job no thread has taken
+size_t g_nPending = 0;                       // jobs not uploaded or dropped
 bool g_bEnding = false;
 int g_nDepth = 0;
 std::vector<std::thread> g_Workers;
@@ -588,10 +601,16 @@ void Prepare(SJob* job) {
 void Work() {
     std::unique_lock<std::mutex> hold(g_Lock);
     for (;;) {
-        g_Wake.wait(hold, [] { return g_nNext < g_Jobs.size() || g_bEnding; });
-        if (g_nNext >= g_Jobs.size())
-            return;
+        while (g_nNext < g_Jobs.size() && g_Jobs[g_nNext]->bTaken)
+            g_nNext++;
+        if (g_nNext >= g_Jobs.size()) {
+            if (g_bEnding)
+                return;
+            g_Wake.wait(hold);
+            continue;
+        }
         SJob* job = g_Jobs[g_nNext++].get();
+        job->bTaken = true;
         hold.unlock();
         Prepare(job);
         hold.lock();
@@ -609,33 +628,92 @@ int WorkerCount() {
     return cpus - 1 < 3 ? cpus - 1 : 3;
 }
 
-// Uploads the finished jobs at the front; with bWait, every job, taking on those no worker has.
-void Flush(bool bWait) {
-    std::unique_lock<std::mutex> hold(g_Lock);
-    while (g_nUploaded < g_Jobs.size()) {
-        SJob* job = g_Jobs[g_nUploaded].get();
-        if (!job->bDone) {
-            if (!bWait)
-                return;
-            if (g_nNext == g_nUploaded) {
-                g_nNext++;
-                hold.unlock();
-                Prepare(job);
-                hold.lock();
-                job->bDone = true;
-            } else {
-                g_Done.wait(hold, [job] { return job->bDone; });
-            }
-        }
-        g_nUploaded++;
-        hold.unlock();
-        if (job->texture && !job->levels.empty())
-            UploadLevels(job->texture, job->levels);
-        SetTextureState(job->texture, job->bMipmap, job->nWrap);
-        job->levels.clear();
-        job->levels.shrink_to_fit();
-        hold.lock();
+void StopWorkers() {
+    {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        g_bEnding = true;
     }
+    g_Wake.notify_all();
+    for (std::thread& t : g_Workers)
+        t.join();
+    g_Workers.clear();
+    g_bEnding = false;
+}
+
+// With no job left to upload and no batch open, the workers and the list go.
+void TidyUp() {
+    if (g_nPending || g_nDepth)
+        return;
+    StopWorkers();
+    g_Jobs.clear();
+    g_nNext = 0;
+#ifdef __GLIBC__
+    // The decoded images were freed in the workers' own heaps, which keep the pages otherwise.
+    malloc_trim(0);
+#endif
+}
+
+// Joins the workers should the process end with images still pending.
+struct SPool {
+    ~SPool() {
+        if (!g_Workers.empty())
+            StopWorkers();
+    }
+} g_Pool;
+
+// The job's levels, decoding them here when no worker has taken it; then uploaded (bUpload) or
+// dropped. The binding of the active unit is the job's texture afterwards when uploaded.
+void Finish(SJob* job, bool bUpload) {
+    {
+        std::unique_lock<std::mutex> hold(g_Lock);
+        if (!job->bTaken) {
+            job->bTaken = true;
+            hold.unlock();
+            if (bUpload)
+                Prepare(job);
+            hold.lock();
+            job->bDone = true;
+        }
+        g_Done.wait(hold, [job] { return job->bDone; });
+    }
+    job->bUploaded = true;
+    g_nPending--;
+    if (bUpload && !job->levels.empty())
+        UploadLevels(job->texture, job->levels);
+    job->levels.clear();
+    job->levels.shrink_to_fit();
+    job->data.reset();
+    job->image = SImage();
+}
+
+int GroupOf(const ISys* pSys) {
+    const CDrawer* pDrawer = dynamic_cast<const CDrawer*>(pSys);
+    return pDrawer ? pDrawer->m_RenderInfo.nShareGroup : 0;
+}
+
+// A pending texture the current drawer's context can reach: its own, or its share group's.
+bool Reachable(const SJob& job) {
+    return job.pOwner == g_pSys || (job.nGroup != 0 && g_pSys && job.nGroup == GroupOf(g_pSys));
+}
+
+// Every pending image of pOwner, uploaded (the binding of the active unit kept) or dropped.
+void FinishOwner(const ISys* pOwner, bool bUpload) {
+    if (!g_nPending)
+        return;
+    GLint bound = 0;
+    bool bRebind = false;
+    for (const std::unique_ptr<SJob>& job : g_Jobs) {
+        if (job->bUploaded || job->pOwner != pOwner)
+            continue;
+        if (bUpload && !bRebind) {
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            bRebind = true;
+        }
+        Finish(job.get(), bUpload);
+    }
+    if (bRebind)
+        (glBindTexture)(GL_TEXTURE_2D, (GLuint)bound);
+    TidyUp();
 }
 
 bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
@@ -644,8 +722,6 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
     if (!data)
         return false;
     std::unique_ptr<SJob> job(new SJob);
-    job->bMipmap = bMipmap;
-    job->nWrap = nWrap;
     const unsigned char* bytes = (const unsigned char*)data->GetData();
     const int size = data->GetSize();
     bool decodable;
@@ -660,17 +736,18 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
         if (job->texture && !job->bDecoded)
             job->data = std::move(data);
     }
-    if (!job->texture)
-        job->bDecoded = false;
     *pTexture = job->texture;
+    SetTextureState(job->texture, bMipmap, nWrap);
+    if (!job->texture)
+        return true;
+    job->pOwner = g_pSys;
+    job->nGroup = GroupOf(g_pSys);
     {
         std::lock_guard<std::mutex> hold(g_Lock);
-        if (!job->texture)
-            job->bDone = true;  // nothing to decode: only the state to set, in its turn
         g_Jobs.push_back(std::move(job));
+        g_nPending++;
     }
     g_Wake.notify_one();
-    Flush(false);
     return true;
 }
 
@@ -680,9 +757,8 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
 
 void MiscBeginTextureBatch() {
     using namespace batch;
-    if (g_nDepth++ > 0)
+    if (g_nDepth++ > 0 || !g_Workers.empty())
         return;
-    g_bEnding = false;
     const int workers = WorkerCount();
     for (int i = 0; i < workers; ++i)
         g_Workers.emplace_back(Work);
@@ -692,21 +768,25 @@ void MiscEndTextureBatch() {
     using namespace batch;
     if (g_nDepth == 0 || --g_nDepth > 0)
         return;
-    Flush(true);
-    {
-        std::lock_guard<std::mutex> hold(g_Lock);
-        g_bEnding = true;
+    TidyUp();
+}
+
+void MiscFinishTextures(const ISys* pOwner) { batch::FinishOwner(pOwner, true); }
+
+void MiscDropTextures(const ISys* pOwner) { batch::FinishOwner(pOwner, false); }
+
+void MiscBindTexture(GLenum target, GLuint texture) {
+    using namespace batch;
+    if (g_nPending && target == GL_TEXTURE_2D && texture) {
+        for (const std::unique_ptr<SJob>& job : g_Jobs) {
+            if (job->texture == texture && !job->bUploaded && Reachable(*job)) {
+                Finish(job.get(), true);
+                TidyUp();
+                break;
+            }
+        }
     }
-    g_Wake.notify_all();
-    for (std::thread& t : g_Workers)
-        t.join();
-    g_Workers.clear();
-    g_Jobs.clear();
-    g_nNext = g_nUploaded = 0;
-#ifdef __GLIBC__
-    // The decoded images were freed in the workers' own heaps, which keep the pages otherwise.
-    malloc_trim(0);
-#endif
+    (glBindTexture)(target, texture);
 }
 
 bool MiscDecodeImage(const unsigned char* bytes, int size, SMiscImage* image, long long maxPixels) {

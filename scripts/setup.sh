@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libsdl2-dev libopenal-dev libopenal1 libzip-dev zip libstb-dev
+  libsdl2-dev libopenal-dev libopenal1 libzip-dev zlib1g-dev zip libstb-dev
   libvorbisidec-dev libvorbis-dev libogg-dev libfreetype-dev fonts-dejavu-core
   libgtk-3-dev libglib2.0-dev libxml2-utils
   libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind

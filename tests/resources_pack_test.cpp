@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -203,6 +206,95 @@ TEST_F(PackTest, CrcMismatchGivesEmpty) {
     EXPECT_NE("<empty>", Loaded("Stored.bin"));
     ASSERT_TRUE(CPackReader::Init(bad.c_str()));
     EXPECT_EQ("<empty>", Loaded("Stored.bin"));
+}
+
+// A byte flipped anywhere in an encrypted entry's data (after the header that checks the
+// password) gives the empty result and a damage reason, stored or deflated, and the entry's
+// neighbours still read.
+TEST_F(PackTest, FlippedDataGivesEmptyAndADamageReason) {
+    const std::string stored = Noise(4000, 5), deflated = Text(30000, 'c');
+    std::string path = Make("flip.zip", {{"Stored.bin", stored, false}, {"Deflated.txt", deflated, true},
+                                         {"After.txt", "after", true}});
+    const std::string bytes = ReadFile(path);
+    auto u16 = [&](size_t at) { return (size_t)(unsigned char)bytes[at] | (size_t)(unsigned char)bytes[at + 1] << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    size_t central = u32(bytes.size() - 22 + 16);
+    for (const char* name : {"Stored.bin", "Deflated.txt"}) {
+        ASSERT_EQ(0, memcmp(&bytes[central], "PK\1\2", 4));
+        const size_t local = u32(central + 42);
+        const size_t data = local + 30 + u16(local + 26) + u16(local + 28) + 12;
+        const size_t size = u32(central + 20) - 12;
+        for (size_t at : {data, data + size / 2, data + size - 1}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(at - data));
+            std::string damaged = bytes;
+            damaged[at] ^= 0x20;
+            const std::string bad = FixturePath("flip-bad.zip");
+            ASSERT_TRUE(WriteFile(bad, damaged));
+            ASSERT_TRUE(CPackReader::Init(bad.c_str()));
+            EXPECT_EQ("<empty>", Loaded(name));
+            EXPECT_EQ(0u, CPackReader::LastError().rfind("damaged", 0)) << CPackReader::LastError();
+            EXPECT_EQ("after", Loaded("After.txt"));
+        }
+        central += 46 + u16(central + 28) + u16(central + 30) + u16(central + 32);
+    }
+    ASSERT_TRUE(CPackReader::Init(path.c_str()));
+    EXPECT_EQ(stored, Loaded("Stored.bin"));
+    EXPECT_EQ(deflated, Loaded("Deflated.txt"));
+}
+
+// Entries read ahead on the reader's thread come out exactly as a load reads them, bytes or the
+// reason for failing, whether the load comes before, during or after the reader's turn; a second
+// load reads again, and stopping the reader midway (Init, Done, KeepLoaded) loses nothing.
+TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
+    std::vector<SPackEntry> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.push_back({"Entry" + std::to_string(i) + ".bin", i % 2 ? Noise(1000 + 20000 * i, i) : Text(50000 * i, 'a'),
+                           i % 3 != 0});
+    entries.push_back({"Empty.txt", "", true});
+    std::string path = Make("ahead.zip", entries);
+    // The same pack with one entry's data damaged.
+    std::string bytes = ReadFile(path);
+    auto u16 = [&](size_t at) { return (size_t)(unsigned char)bytes[at] | (size_t)(unsigned char)bytes[at + 1] << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    size_t central = u32(bytes.size() - 22 + 16);
+    for (int i = 0; i < 5; ++i)
+        central += 46 + u16(central + 28) + u16(central + 30) + u16(central + 32);
+    const size_t local = u32(central + 42);
+    bytes[local + 30 + u16(local + 26) + u16(local + 28) + 100] ^= 0x40;  // Entry5.bin
+    const std::string damaged = FixturePath("ahead-damaged.zip");
+    ASSERT_TRUE(WriteFile(damaged, bytes));
+
+    for (const std::string& pack : {path, damaged}) {
+        SCOPED_TRACE(pack);
+        ASSERT_TRUE(CPackReader::Init(pack.c_str()));
+        std::vector<std::pair<std::string, std::string>> plain;  // bytes or "<empty>", and the reason
+        for (const SPackEntry& e : entries) {
+            const std::string got = Loaded(e.name.c_str());
+            plain.emplace_back(got, CPackReader::LastError());
+        }
+        EXPECT_EQ(plain[5].first == "<empty>", pack == damaged);
+        for (int order = 0; order < 3; ++order) {
+            ASSERT_TRUE(CPackReader::Init(pack.c_str()));
+            CPackReader::ReadAhead();
+            for (size_t k = 0; k < entries.size(); ++k) {
+                const size_t i = order == 1 ? entries.size() - 1 - k : k;  // the smallest first, or the largest
+                if (order == 2 && k == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader ahead of us
+                EXPECT_EQ(plain[i].first, Loaded(entries[i].name.c_str())) << entries[i].name;
+                EXPECT_EQ(plain[i].second, CPackReader::LastError()) << entries[i].name;
+            }
+            EXPECT_EQ(plain[3].first, Loaded(entries[3].name.c_str())) << "read again";
+        }
+        CPackReader::ReadAhead();
+        CPackReader::KeepLoaded(false);
+        EXPECT_EQ(plain[11].first, Loaded(entries[11].name.c_str()));
+        CPackReader::ReadAhead();
+        ASSERT_TRUE(CPackReader::Init(pack.c_str()));
+        EXPECT_EQ(plain[10].first, Loaded(entries[10].name.c_str()));
+        CPackReader::ReadAhead();
+        CPackReader::Done();
+        EXPECT_EQ("<empty>", Loaded(entries[0].name.c_str()));
+    }
 }
 
 // Encrypted entries need the password, plain ones are read as they are; stored or deflated only.

@@ -190,6 +190,64 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
 }
 
 // Bytes that are no picture: true with texture 0, and the default texture gets the state.
+// A display's start names each texture and sets its state at once, in the order of the loads;
+// an image is there when its drawer first binds the texture (never while a drawer of another,
+// unshared context is current), and every image after MiscFinishTextures, the same as loading
+// one after another gives. Dropped images leave the names to be deleted and the next start whole.
+TEST_F(TextureTest, AStartsImagesComeByTheFirstBindOrTheFinish) {
+    const char* const names[] = {"Photo.jpg", "Gray.png", "GrayAlpha.png", "Rgba.png", "Dxt5.dds", "Marker.gif",
+                                 "Progressive.jpg"};
+    std::vector<std::vector<unsigned char>> expected;
+    for (const char* name : names) {
+        unsigned int t = 0;
+        ASSERT_TRUE(BindImage(name, &t, true, GL_REPEAT)) << name;
+        glBindTexture(GL_TEXTURE_2D, t);
+        expected.push_back(t ? Level0() : std::vector<unsigned char>());
+        glDeleteTextures(1, &t);
+    }
+    CDrawer drawer, other;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "dropped" : "finished");
+        g_pSys = &drawer;
+        std::vector<unsigned int> textures;
+        MiscBeginTextureBatch();
+        for (const char* name : names) {
+            unsigned int t = 0;
+            ASSERT_TRUE(BindImage(name, &t, round == 1, GL_CLAMP_TO_EDGE)) << name;
+            textures.push_back(t);
+            EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), (GLint)t) << name;
+            EXPECT_EQ(TextureParameter(GL_TEXTURE_MIN_FILTER), round == 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+            EXPECT_EQ(TextureParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        }
+        MiscEndTextureBatch();
+        EXPECT_EQ(textures[5], 0u) << "not an image the decoder reads";
+        if (round == 0) {
+            MiscDropTextures(&drawer);
+            glDeleteTextures((GLsizei)textures.size(), textures.data());
+            continue;
+        }
+        g_pSys = &other;
+        glBindTexture(GL_TEXTURE_2D, textures[3]);
+        EXPECT_EQ(LevelParameter(0, GL_TEXTURE_WIDTH), 0) << "another context's texture of that name";
+        g_pSys = &drawer;
+        glBindTexture(GL_TEXTURE_2D, textures[3]);
+        EXPECT_EQ(Level0(), expected[3]);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
+        MiscFinishTextures(&drawer);
+        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), (GLint)textures[0]) << "the binding stays";
+        glActiveTexture(GL_TEXTURE0);
+        for (size_t i = 0; i < textures.size(); ++i) {
+            if (!textures[i])
+                continue;
+            glBindTexture(GL_TEXTURE_2D, textures[i]);
+            EXPECT_EQ(Level0(), expected[i]) << names[i];
+        }
+        glDeleteTextures((GLsizei)textures.size(), textures.data());
+    }
+    g_pSys = nullptr;
+}
+
 TEST_F(TextureTest, NonImageGivesTextureZero) {
     unsigned int texture = 77;
     EXPECT_TRUE(BindImage("Marker.gif", &texture, true, GL_REPEAT));  // not a format of ours

@@ -204,27 +204,50 @@ TEST_F(SoundLayer, OggReaderDecodesWholeAndRefusesDamage) {
     };
     for (const Case& c : refused) EXPECT_EQ(sndLoadOgg(c.bytes.data(), (int)c.bytes.size()), 0u) << c.what;
 
-    // The music's reader: the same frames as consecutive buffers of a given length, the same
-    // refusals, and nothing left behind by a refusal or a cancelled decode.
-    std::vector<unsigned int> queue;
-    int rate = 0;
-    long long frames = 0;
-    const int chunk = 1000;
-    ASSERT_TRUE(sndLoadOggQueue(pages.data(), (int)pages.size(), chunk, nullptr, &queue, &rate, &frames));
-    EXPECT_EQ(frames, (long long)kPagesFrames);
-    ASSERT_EQ(queue.size(), (size_t)((kPagesFrames + chunk - 1) / chunk));
-    for (size_t i = 0; i < queue.size(); i++)
-        EXPECT_EQ(BufferInt(queue[i], AL_SIZE),
-                  i + 1 < queue.size() ? chunk * 4 : (kPagesFrames - (int)i * chunk) * 4) << "buffer " << i;
-    alDeleteBuffers((ALsizei)queue.size(), queue.data());
-    for (const Case& c : refused) {
-        EXPECT_FALSE(sndLoadOggQueue(c.bytes.data(), (int)c.bytes.size(), chunk, nullptr, &queue, &rate, &frames))
-            << c.what;
-        EXPECT_TRUE(queue.empty()) << c.what;
+    // The music's stream: the whole decode's frames in stretches of any length, from any frame a
+    // seek names, the track over again past its end only when looping; damage breaks it off
+    // (-1) before the length the stream declares, a refused stream does not open.
+    std::vector<int16_t> whole;
+    int channels = 0, rate = 0;
+    ASSERT_TRUE(sndDecodeOgg(pages.data(), (int)pages.size(), &whole, &channels, &rate));
+    CMusicStream stream;
+    ASSERT_TRUE(stream.Open(pages.data(), (int)pages.size()));
+    EXPECT_EQ(stream.Frames(), (long long)kPagesFrames);
+    EXPECT_EQ(stream.Channels(), 2);
+    EXPECT_EQ(stream.Rate(), rate);
+    const size_t span = (size_t)kPagesFrames * 2 + 777;
+    std::vector<int16_t> looped(span * 2);
+    for (size_t at = 0; at < span;) {
+        const int n = stream.Read((char*)&looped[at * 2], (int)std::min<size_t>(999, span - at), true);
+        ASSERT_GT(n, 0) << "at frame " << at;
+        at += (size_t)n;
     }
-    const std::atomic<bool> cancel{true};
-    EXPECT_FALSE(sndLoadOggQueue(pages.data(), (int)pages.size(), chunk, &cancel, &queue, &rate, &frames));
-    EXPECT_TRUE(queue.empty());
+    size_t firstDifference = looped.size();
+    for (size_t i = 0; i < looped.size() && firstDifference == looped.size(); i++)
+        if (looped[i] != whole[i % whole.size()]) firstDifference = i;
+    EXPECT_EQ(firstDifference, looped.size()) << "the looped stream is the track, again and again";
+    for (long long frame : {0LL, 12345LL, (long long)kPagesFrames - 10}) {
+        ASSERT_TRUE(stream.Seek(frame)) << frame;
+        std::vector<int16_t> part(200);
+        const int n = stream.Read((char*)part.data(), 100, false);
+        const int want = (int)std::min<long long>(100, kPagesFrames - frame);
+        ASSERT_EQ(n, want) << "a single play ends with the track, from " << frame;
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + 2 * n, whole.begin() + 2 * frame)) << "from " << frame;
+    }
+    EXPECT_EQ(stream.Read((char*)looped.data(), 100, false), 0) << "nothing after the end of a single play";
+    EXPECT_FALSE(stream.Seek(-1));
+    EXPECT_FALSE(stream.Seek(kPagesFrames));
+    for (const Case& c : refused) {
+        CMusicStream damaged;
+        if (!damaged.Open(c.bytes.data(), (int)c.bytes.size())) continue;
+        long long read = 0;
+        int n = 0;
+        while ((n = damaged.Read((char*)looped.data(), 44100, false)) == 44100 && read < kPagesFrames * 2) read += n;
+        EXPECT_EQ(n, -1) << c.what;
+        EXPECT_LT(read, damaged.Frames()) << c.what;
+    }
+    for (const std::string& bytes : {std::string(), MakeWav(2, 16, 400)})
+        EXPECT_FALSE(CMusicStream().Open(bytes.data(), (int)bytes.size())) << "not an Ogg stream";
 }
 
 TEST(SoundMemFile, SeekFollowsTheLastByteRuleAndReadCopiesWholeElements) {

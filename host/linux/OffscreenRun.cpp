@@ -95,8 +95,9 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
     };
     int status = 0;
     // A clip is of the main display, with the music from the frame's scene time on.
-    CVideoEncoder clip;
-    if (bClip) {
+    std::unique_ptr<CVideoEncoder> clip;
+    if (bClip && !(clip = CVideoEncoder::Load(pError))) status = 1;
+    if (bClip && status == 0) {
         SClipMusic music;
         music.fGain = options.fClipVolume;
         music.dStart = options.dTime;
@@ -105,7 +106,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
             music.vSamples.clear();
         if (options.bClipMusic && music.vSamples.empty())
             fprintf(stderr, "halcyra: the pack has no music the clip could carry; it is silent\n");
-        if (!clip.Open(options.sVideo, layout.front().width, layout.front().height, std::move(music), pError))
+        if (!clip->Open(options.sVideo, layout.front().width, layout.front().height, std::move(music), pError))
             status = 1;
     }
     advance(nBefore);
@@ -130,7 +131,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
                 break;
             }
             if (bClip) {
-                if (k == 0 && !clip.AddFrame(pixels.data(), pError)) status = 1;
+                if (k == 0 && !clip->AddFrame(pixels.data(), pError)) status = 1;
             } else {
                 const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
                 if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), pixels.data())) {
@@ -148,7 +149,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
             if (i + 1 == options.nFrames) fputc('\n', stderr);
         }
     }
-    if (bClip && status == 0 && !clip.Close(pError)) status = 1;
+    if (bClip && status == 0 && !clip->Close(pError)) status = 1;
     if (status == 0 && !options.sContactSheet.empty() && !sheet.Write(options.sContactSheet)) {
         *pError = "cannot write " + options.sContactSheet;
         status = 1;
@@ -160,7 +161,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
     if (status == 0 && bClip)
         fprintf(stderr, "halcyra: %s: %d frames (%.2f s from %.2f s), %s, %.1f ms of drawing per frame\n",
                 options.sVideo.c_str(), options.nFrames, options.nFrames / 30.0, options.dTime,
-                clip.Description().c_str(), 1000.0 * drawSeconds / options.nFrames);
+                clip->Description().c_str(), 1000.0 * drawSeconds / options.nFrames);
     else if (status == 0)
         fprintf(stderr, "halcyra: %d frames of %zu display(s) in %s, %.1f ms of drawing per frame\n",
                 options.nFrames, layout.size(), options.sOutput.c_str(),

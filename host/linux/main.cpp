@@ -1,6 +1,7 @@
 // main.cpp - the `halcyra` program: finds the media pack, reads the command line and runs the
 // chosen mode: full screen on every display, a window, the preview, a locker's window, offscreen
 // frames, or the settings sheet.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,12 @@ std::string FindMediaPack(const std::string& given) {
 
 int main(int argc, char** argv) {
     const double start = SdlHostNow();
+#ifdef __GLIBC__
+    // One heap for every thread: the texture workers, llvmpipe's and OpenAL's threads each kept an
+    // arena of their own, together about 20 MB that a running saver never used again. They
+    // allocate rarely, so sharing costs no measurable time.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     SHostCommandLine line;
     bool bTour = false;  // no display and no offscreen options: the first minute, to look at
     std::string error;

@@ -41,7 +41,18 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 }  // namespace
 
-struct CVideoEncoder::SState {
+class CFfmpegVideoEncoder final : public CVideoEncoder {
+public:
+    bool Open(const std::string& path, int nWidth, int nHeight, SClipMusic music, std::string* pError) override;
+    bool AddFrame(const unsigned char* pRGBA, std::string* pError) override;
+    bool Close(std::string* pError) override;
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_p;
+};
+
+struct CFfmpegVideoEncoder::SState {
     AVFormatContext* pFormat = nullptr;
     AVCodecContext* pVideo = nullptr;
     AVCodecContext* pAudio = nullptr;
@@ -155,10 +166,7 @@ struct CVideoEncoder::SState {
     }
 };
 
-CVideoEncoder::CVideoEncoder() = default;
-CVideoEncoder::~CVideoEncoder() = default;
-
-bool CVideoEncoder::Open(const std::string& path, int nWidth, int nHeight, SClipMusic music, std::string* pError) {
+bool CFfmpegVideoEncoder::Open(const std::string& path, int nWidth, int nHeight, SClipMusic music, std::string* pError) {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' banners are not for the user
     m_p = std::make_unique<SState>();
     SState& s = *m_p;
@@ -276,7 +284,7 @@ bool CVideoEncoder::Open(const std::string& path, int nWidth, int nHeight, SClip
     return true;
 }
 
-bool CVideoEncoder::AddFrame(const unsigned char* pRGBA, std::string* pError) {
+bool CFfmpegVideoEncoder::AddFrame(const unsigned char* pRGBA, std::string* pError) {
     if (!m_p || !m_p->bHeader) {
         *pError = "the clip is not open";
         return false;
@@ -299,7 +307,7 @@ bool CVideoEncoder::AddFrame(const unsigned char* pRGBA, std::string* pError) {
     return s.EncodeQueuedSound(false, pError);
 }
 
-bool CVideoEncoder::Close(std::string* pError) {
+bool CFfmpegVideoEncoder::Close(std::string* pError) {
     if (!m_p || !m_p->bHeader) {
         *pError = "the clip is not open";
         return false;
@@ -316,4 +324,8 @@ bool CVideoEncoder::Close(std::string* pError) {
     }
     m_p.reset();
     return ok;
+}
+
+extern "C" __attribute__((visibility("default"))) CVideoEncoder* halcyra_video_encoder(int nAbi) {
+    return nAbi == HALCYRA_VIDEO_MODULE_ABI ? new CFfmpegVideoEncoder : nullptr;
 }

@@ -17,25 +17,31 @@ struct SClipMusic {
     double dStart = 0.0;
 };
 
+// The encoder lives in a module, libhalcyra-video.so, that Load maps only for a clip, so that
+// FFmpeg and the hundred-odd libraries it brings along (about 20 MB resident) stay out of every
+// other run of the program.
 class CVideoEncoder {
 public:
-    CVideoEncoder();
-    ~CVideoEncoder();
-    CVideoEncoder(const CVideoEncoder&) = delete;
-    CVideoEncoder& operator=(const CVideoEncoder&) = delete;
+    virtual ~CVideoEncoder() = default;
+
+    // A new encoder from the module; null, with *pError, when the module cannot be loaded.
+    static std::unique_ptr<CVideoEncoder> Load(std::string* pError);
 
     // .webm or .mp4 (.m4v, .mov); frames of nWidth x nHeight at 30 a second. An odd width or
     // height loses its last column or row (4:2:0 video needs even sizes). False with *pError.
-    bool Open(const std::string& path, int nWidth, int nHeight, SClipMusic music, std::string* pError);
+    virtual bool Open(const std::string& path, int nWidth, int nHeight, SClipMusic music, std::string* pError) = 0;
     // The next frame, top-down RGBA, and the music that plays during it.
-    bool AddFrame(const unsigned char* pRGBA, std::string* pError);
+    virtual bool AddFrame(const unsigned char* pRGBA, std::string* pError) = 0;
     // Drains the encoders and finishes the file.
-    bool Close(std::string* pError);
+    virtual bool Close(std::string* pError) = 0;
     // What the file holds, for the progress and the summary ("VP9 and Opus in WebM").
     const std::string& Description() const { return m_sDescription; }
 
-private:
-    struct SState;
-    std::unique_ptr<SState> m_p;
+protected:
     std::string m_sDescription;
 };
+
+// The module's one export: a new encoder, or null when the program is of another build.
+#define HALCYRA_VIDEO_MODULE_ENTRY "halcyra_video_encoder"
+const int HALCYRA_VIDEO_MODULE_ABI = 1;
+typedef CVideoEncoder* (*HalcyraVideoEncoderEntry)(int nAbi);

@@ -68,6 +68,7 @@ sort >"$tmp/expected" <<'EOF'
 /usr/bin/halcyra
 /usr/bin/halcyra-pack
 /usr/lib/x86_64-linux-gnu/halcyra/libhalcyra-sheet.so
+/usr/lib/x86_64-linux-gnu/halcyra/libhalcyra-video.so
 /usr/libexec/xscreensaver/halcyra
 /usr/share/applications/screensavers/halcyra.desktop
 /usr/share/doc/halcyra/changelog.gz
@@ -156,7 +157,7 @@ step "installed with apt-get ($(grep -o '[0-9]* newly installed' "$tmp/install.l
 [ "$(as_user 'command -v halcyra-pack')" = /usr/bin/halcyra-pack ] || fail "halcyra-pack is not on PATH"
 as_user 'halcyra-pack check /usr/share/halcyra/media.dat' >"$tmp/check" 2>&1 ||
   fail "halcyra-pack check of the installed pack: $(cat "$tmp/check")"
-missing=$(as_root 'ldd /usr/lib/*/halcyra/libhalcyra-sheet.so /usr/bin/halcyra /usr/bin/halcyra-pack' |
+missing=$(as_root 'ldd /usr/lib/*/halcyra/libhalcyra-sheet.so /usr/lib/*/halcyra/libhalcyra-video.so /usr/bin/halcyra /usr/bin/halcyra-pack' |
   grep 'not found' || true)
 [ -z "$missing" ] || fail "libraries of the installed programs are missing: $missing"
 # Without a display the sheet says so, after loading its module (a missing one says "not installed").

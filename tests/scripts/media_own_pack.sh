@@ -6,13 +6,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAIL: $name"; failed=$((failed + 1)); fi
-}
+source "$(dirname "$0")/check_tally.bash"
 frame() {  # frame PACK OUT: one small offscreen frame drawn from PACK
   mkdir -p "$2" && HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config "$root/usr/bin/halcyra" --offscreen \
     --pack "$1" --frames 1 --time 3 --size 160x90 --output "$2" >/dev/null 2>&1
@@ -79,5 +73,4 @@ check "a damaged entry fails" test $? -eq 1
 check "a damaged entry's cause is named" grep -q "N.txt: damaged entry (its data runs past" "$tmp/damaged.txt"
 check "no damage is reported as no error" bash -c "! grep -q 'No error' '$tmp/damaged.txt'"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tally

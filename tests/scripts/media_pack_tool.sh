@@ -6,13 +6,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 tool=$build/media/tool/halcyra-pack
 password=$(sed -n 's/^HALCYRA_PACK_PASSWORD:STRING=//p' "$build/CMakeCache.txt")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAIL: $name"; failed=$((failed + 1)); fi
-}
+source "$(dirname "$0")/check_tally.bash"
 
 mkdir -p "$tmp/in/sub"
 printf 'Sphere Texture(Clouds.png) *\n' > "$tmp/in/Layers.txt"
@@ -64,5 +58,4 @@ check "a bad command prints the usage" test $? -eq 2
 
 cat "$tmp/list.txt" "$tmp/wrong.txt" >> "$tmp/out.txt"
 check "the password never appears in the output" bash -c "! grep -q -F -- '$password' '$tmp/out.txt'"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tally

@@ -20,6 +20,8 @@ halcyra=$usr/bin/halcyra
 # Every file, where xscreensaver and the lockers look for it.
 module=$(find "$usr/lib" -name libhalcyra-sheet.so | head -n 1)
 [ -n "$module" ] || fail "no sheet module under $usr/lib"
+video=$(find "$usr/lib" -name libhalcyra-video.so | head -n 1)
+[ -n "$video" ] || fail "no video module under $usr/lib"
 for f in bin/halcyra bin/halcyra-pack libexec/xscreensaver/halcyra share/halcyra/media.dat \
          share/halcyra/ConfigureSheet.ui share/xscreensaver/config/halcyra.xml \
          share/applications/screensavers/halcyra.desktop share/man/man6/halcyra.6 \
@@ -38,6 +40,16 @@ done <"$manifest"
 (cd "$tmp/root" && find . ! -type d | sed 's/^\.//') | sort >"$tmp/installed"
 sort "$manifest" >"$tmp/listed"
 diff -u "$tmp/listed" "$tmp/installed" >&2 || fail "installed files missing from the manifest"
+
+# The installed program finds its video module for a clip, and only then needs it.
+"$halcyra" --offscreen --pack "$usr/share/halcyra/media.dat" --frames 3 --size 64x36 --video "$tmp/clip.mp4" \
+  2>"$tmp/err" || fail "the installed program wrote no clip: $(cat "$tmp/err")"
+[ -s "$tmp/clip.mp4" ] || fail "the installed program's clip is empty"
+HALCYRA_VIDEO_MODULE=$tmp/none.so "$halcyra" --offscreen --pack "$usr/share/halcyra/media.dat" --frames 3 \
+  --size 64x36 --video "$tmp/none.mp4" 2>"$tmp/err" && fail "a clip without the video module succeeded"
+grep -q 'not installed' "$tmp/err" || fail "no video module: '$(cat "$tmp/err")'"
+HALCYRA_VIDEO_MODULE=$tmp/none.so "$halcyra" --offscreen --pack "$usr/share/halcyra/media.dat" --frames 1 \
+  --size 64x36 --output "$tmp" 2>"$tmp/err" || fail "frames need the video module: $(cat "$tmp/err")"
 
 # The XML: well formed, a screensaver element, and every option it passes accepted by the program.
 xml=$usr/share/xscreensaver/config/halcyra.xml

@@ -1,0 +1,67 @@
+// VideoModule.cpp - finds and loads the clip encoder's module (libhalcyra-video.so), the one
+// part of the program that links FFmpeg, the first time a clip is asked for.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "VideoPaths.h"
+#include "host/offscreen/VideoEncoder.h"
+
+namespace {
+
+std::string ExecutableDir() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return "";
+    path[n] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return "";
+    *slash = '\0';
+    return path;
+}
+
+// Beside an installed program (a DESTDIR tree too), the build tree when the program runs from
+// it, then the configured prefix. HALCYRA_VIDEO_MODULE names one outright.
+std::vector<std::string> ModuleCandidates() {
+    if (const char* env = std::getenv("HALCYRA_VIDEO_MODULE")) return {env};
+    std::vector<std::string> candidates;
+    const std::string exeDir = ExecutableDir();
+    if (!exeDir.empty()) {
+        candidates.push_back(exeDir + "/" HALCYRA_VIDEO_MODULE_FROM_BINDIR "/" HALCYRA_VIDEO_MODULE_NAME);
+        const std::string buildDir = HALCYRA_VIDEO_BUILD_DIR "/";
+        if ((exeDir + "/").compare(0, buildDir.size(), buildDir) == 0)
+            candidates.push_back(HALCYRA_VIDEO_MODULE_BUILD_DIR "/" HALCYRA_VIDEO_MODULE_NAME);
+    }
+    candidates.push_back(HALCYRA_VIDEO_MODULE_INSTALLED_DIR "/" HALCYRA_VIDEO_MODULE_NAME);
+    return candidates;
+}
+
+}  // namespace
+
+std::unique_ptr<CVideoEncoder> CVideoEncoder::Load(std::string* pError) {
+    static HalcyraVideoEncoderEntry s_entry = nullptr;
+    std::string reasons;
+    for (const std::string& path : ModuleCandidates()) {
+        if (s_entry) break;
+        if (access(path.c_str(), F_OK) != 0) continue;
+        // Never closed: FFmpeg's libraries keep thread-local state to the end of the process.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            reasons += std::string("; ") + dlerror();
+            continue;
+        }
+        s_entry = reinterpret_cast<HalcyraVideoEncoderEntry>(dlsym(handle, HALCYRA_VIDEO_MODULE_ENTRY));
+        if (!s_entry || !std::unique_ptr<CVideoEncoder>(s_entry(HALCYRA_VIDEO_MODULE_ABI))) {
+            s_entry = nullptr;
+            reasons += "; " + path + " is from another version of Halcyra";
+        }
+    }
+    CVideoEncoder* encoder = s_entry ? s_entry(HALCYRA_VIDEO_MODULE_ABI) : nullptr;
+    if (!encoder)
+        *pError = "clips need the video module " HALCYRA_VIDEO_MODULE_NAME ", which is not installed" + reasons;
+    return std::unique_ptr<CVideoEncoder>(encoder);
+}
