@@ -412,21 +412,36 @@ bool Acceptable(const unsigned char* p, size_t size) {
 
 }  // namespace bmp
 
-// JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes.
-bool Decode(const unsigned char* bytes, int size, SImage* image) {
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes. With
+// pOpaqueFour, a colour JPEG whose sides need no scaling comes as four channels, alpha 255, and
+// *pOpaqueFour says so: stb_image's colour conversion has its SIMD path only for four channels,
+// with the same values as its three-channel one for every Y, Cb and Cr, and llvmpipe, which keeps
+// RGB as four bytes a texel, takes four with less work. The texture stays RGB.
+bool Decode(const unsigned char* bytes, int size, SImage* image, bool* pOpaqueFour = nullptr) {
+    if (pOpaqueFour)
+        *pOpaqueFour = false;
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
         return dds::Decode(bytes, (size_t)size, image);
     if (!jpeg::Acceptable(bytes, (size_t)size) || !bmp::Acceptable(bytes, (size_t)size))
         return false;
     int w = 0, h = 0, n = 0;
+    const bool bFour = pOpaqueFour && size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff &&
+                       stbi_info_from_memory(bytes, size, &w, &h, &n) && n == 3 && IsPowerOfTwo(w) &&
+                       IsPowerOfTwo(h);
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes, size, &w, &h, &n, 0), stbi_image_free);
-    if (!pixels || w <= 0 || h <= 0 || n < 1 || n > 4)
+        stbi_load_from_memory(bytes, size, &w, &h, &n, bFour ? 4 : 0), stbi_image_free);
+    if (!pixels || w <= 0 || h <= 0 || n < 1 || n > 4 || (bFour && n != 3))
         return false;
+    if (bFour)
+        n = 4;
     image->width = w;
     image->height = h;
     image->channels = n;
     image->pixels.assign(pixels.get(), pixels.get() + (size_t)w * h * n);
+    if (pOpaqueFour)
+        *pOpaqueFour = bFour;
     return true;
 }
 
@@ -495,7 +510,8 @@ std::vector<SImage> MipChain(SImage image, int maxSize) {
     return levels;
 }
 
-void UploadLevels(unsigned int texture, const std::vector<SImage>& levels) {
+// bOpaqueFour: four-channel levels of an RGB image (alpha 255), stored as RGB.
+void UploadLevels(unsigned int texture, const std::vector<SImage>& levels, bool bOpaqueFour = false) {
     static const GLenum FORMATS[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     glBindTexture(GL_TEXTURE_2D, texture);
     // Rows of 1-, 2- and 3-channel levels are not 4-byte aligned.
@@ -512,7 +528,8 @@ void UploadLevels(unsigned int texture, const std::vector<SImage>& levels) {
     for (size_t level = 0; level < levels.size(); ++level) {
         const SImage& image = levels[level];
         const GLenum format = FORMATS[image.channels - 1];
-        glTexImage2D(GL_TEXTURE_2D, (GLint)level, (GLint)format, image.width, image.height, 0, format,
+        const GLint internal = bOpaqueFour && image.channels == 4 ? GL_RGB : (GLint)format;
+        glTexImage2D(GL_TEXTURE_2D, (GLint)level, internal, image.width, image.height, 0, format,
                      GL_UNSIGNED_BYTE, image.pixels.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
@@ -526,7 +543,7 @@ GLint MaxTextureSize() {
 }
 
 // A new texture with the whole chain down to 1x1; 0 when nothing could be made.
-unsigned int Upload(SImage image) {
+unsigned int Upload(SImage image, bool bOpaqueFour = false) {
     const std::vector<SImage> levels = MipChain(std::move(image), MaxTextureSize());
     if (levels.empty())
         return 0;
@@ -534,7 +551,7 @@ unsigned int Upload(SImage image) {
     glGenTextures(1, &texture);
     if (!texture)
         return 0;
-    UploadLevels(texture, levels);
+    UploadLevels(texture, levels, bOpaqueFour);
     return texture;
 }
 
@@ -569,6 +586,7 @@ struct SJob {
     std::unique_ptr<IData> data;
     SImage image;  // already decoded (DDS), else decoded from data
     bool bDecoded = false;
+    bool bOpaqueFour = false;  // see Decode
     GLint nMaxSize = 0;
     unsigned int texture = 0;
     const ISys* pOwner = nullptr;  // the drawer whose context named the texture
@@ -591,7 +609,8 @@ std::vector<std::thread> g_Workers;
 
 void Prepare(SJob* job) {
     if (job->data && !job->bDecoded)
-        job->bDecoded = Decode((const unsigned char*)job->data->GetData(), job->data->GetSize(), &job->image);
+        job->bDecoded = Decode((const unsigned char*)job->data->GetData(), job->data->GetSize(), &job->image,
+                               &job->bOpaqueFour);
     job->data.reset();
     if (job->bDecoded)
         job->levels = MipChain(std::move(job->image), job->nMaxSize);
@@ -679,7 +698,7 @@ void Finish(SJob* job, bool bUpload) {
     job->bUploaded = true;
     g_nPending--;
     if (bUpload && !job->levels.empty())
-        UploadLevels(job->texture, job->levels);
+        UploadLevels(job->texture, job->levels, job->bOpaqueFour);
     job->levels.clear();
     job->levels.shrink_to_fit();
     job->data.reset();
@@ -834,8 +853,9 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
         return false;
 
     SImage image;
-    if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image))
-        *pTexture = Upload(std::move(image));
+    bool bOpaqueFour = false;
+    if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image, &bOpaqueFour))
+        *pTexture = Upload(std::move(image), bOpaqueFour);
     SetTextureState(*pTexture, bMipmap, nWrap);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ protected:
         std::vector<SPackEntry> entries = {
             {"Photo.jpg", Data("rgb300x200.jpg"), false},
             {"Progressive.jpg", Data("progressive.jpg"), true},
+            {"Rgb64.jpg", Data("rgb64.jpg"), true},
             {"Gray.png", Data("gray.png"), true},
             {"GrayAlpha.png", Data("graya.png"), true},
             {"Rgb.png", Data("rgb.png"), true},
@@ -187,6 +189,41 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
         ExpectTexel(rgba, c.width, c.width / 2, c.height - 1, c.bottom, c.tolerance);
     }
     EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
+}
+
+// A colour JPEG's texture holds exactly the RGB its decode gives (it is uploaded from four
+// channels when its sides need no scaling), inside a start's batch or not.
+TEST_F(TextureTest, AColourJpegHoldsExactlyItsDecodedTexels) {
+    std::unique_ptr<IData> data = CPackReader::LoadData("Rgb64.jpg");
+    ASSERT_TRUE(data);
+    SMiscImage decoded;
+    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)data->GetData(), data->GetSize(), &decoded));
+    ASSERT_EQ(3, decoded.channels);
+    CDrawer drawer;
+    g_pSys = &drawer;
+    for (int batch = 0; batch < 2; ++batch) {
+        SCOPED_TRACE(batch ? "in a batch" : "alone");
+        unsigned int texture = 0;
+        if (batch)
+            MiscBeginTextureBatch();
+        ASSERT_TRUE(BindImage("Rgb64.jpg", &texture, true, GL_REPEAT));
+        if (batch) {
+            MiscEndTextureBatch();
+            MiscFinishTextures(&drawer);
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        EXPECT_EQ(GL_RGB, LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT));
+        ASSERT_EQ(decoded.width, LevelParameter(0, GL_TEXTURE_WIDTH));
+        ASSERT_EQ(decoded.height, LevelParameter(0, GL_TEXTURE_HEIGHT));
+        const std::vector<unsigned char> rgba = Level0();
+        size_t differing = 0;
+        for (size_t i = 0; i < (size_t)decoded.width * decoded.height; ++i)
+            for (int k = 0; k < 3; ++k)
+                differing += rgba[i * 4 + k] != decoded.pixels[i * 3 + k];
+        EXPECT_EQ(0u, differing);
+        glDeleteTextures(1, &texture);
+    }
+    g_pSys = nullptr;
 }
 
 // Bytes that are no picture: true with texture 0, and the default texture gets the state.
