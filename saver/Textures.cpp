@@ -13,6 +13,9 @@
 #undef glBindTexture
 
 #include <malloc.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sched.h>
 
 #include <atomic>
@@ -452,6 +455,43 @@ int NextPowerOfTwo(int n) {
     return p;
 }
 
+// Rows a and b (2w texels of C channels) into w texels, each (a0 + a1 + b0 + b1 + 2) >> 2 per
+// channel: SSE2 eight output bytes at a time for one, two and four channels, the same sums in
+// 16-bit lanes; the rest (and three channels) one by one.
+template <int C>
+void HalveRows(const unsigned char* a, const unsigned char* b, unsigned char* out, int w) {
+    int x = 0;
+#ifdef __SSE2__
+    if (C != 3) {
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+        const int step = 8 / C;
+        for (; x + step <= w; x += step) {
+            const __m128i ra = _mm_loadu_si128((const __m128i*)(a + 2 * x * C));
+            const __m128i rb = _mm_loadu_si128((const __m128i*)(b + 2 * x * C));
+            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(ra, zero), _mm_unpacklo_epi8(rb, zero));
+            const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(ra, zero), _mm_unpackhi_epi8(rb, zero));
+            __m128i sum;
+            if (C == 4) {
+                sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+            } else if (C == 2) {
+                const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+                sum = _mm_add_epi16(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
+            } else {
+                const __m128i ones = _mm_set1_epi16(1);
+                sum = _mm_packs_epi32(_mm_madd_epi16(lo, ones), _mm_madd_epi16(hi, ones));
+            }
+            const __m128i average = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+            _mm_storel_epi64((__m128i*)(out + x * C), _mm_packus_epi16(average, average));
+        }
+    }
+#endif
+    for (; x < w; ++x)
+        for (int k = 0; k < C; ++k)
+            out[x * C + k] = (unsigned char)((a[2 * x * C + k] + a[2 * x * C + C + k] + b[2 * x * C + k] +
+                                              b[2 * x * C + C + k] + 2) >> 2);
+}
+
 // Each texel the average of the 2x2 texels above it (or the pair along the one axis halved).
 // A side of 1, or an axis not halved, counts its texels twice: the average stays the same.
 SImage HalfSize(const SImage& src, bool halveX = true, bool halveY = true) {
@@ -466,6 +506,15 @@ SImage HalfSize(const SImage& src, bool halveX = true, bool halveY = true) {
     const size_t dx = halveX ? c : 0, dy = halveY ? stride : 0;
     const size_t step = halveX ? 2 * c : c;
     unsigned char* out = dst.pixels.data();
+    if (halveX && halveY) {  // every level of a mip chain
+        void (*const rows[])(const unsigned char*, const unsigned char*, unsigned char*, int) = {
+            HalveRows<1>, HalveRows<2>, HalveRows<3>, HalveRows<4>};
+        for (int y = 0; y < dst.height; ++y) {
+            const unsigned char* a = src.pixels.data() + (size_t)y * 2 * stride;
+            rows[c - 1](a, a + stride, out + (size_t)y * dst.width * c, dst.width);
+        }
+        return dst;
+    }
     for (int y = 0; y < dst.height; ++y) {
         const unsigned char* a = src.pixels.data() + (size_t)y * (halveY ? 2 * stride : stride);
         for (int x = 0; x < dst.width; ++x, a += step)
