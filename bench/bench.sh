@@ -59,7 +59,7 @@ echo "== peak resident memory (1920x1080 offscreen; a window beside glplanet's: 
 one=$("$bench" rss --pack "$pack" --size 1920x1080 --displays 1 --frames 30); echo "$one"
 three=$("$bench" rss --pack "$pack" --size 1920x1080 --displays 3 --frames 30); echo "$three"
 printf '%s\n%s\n' "$one" "$three" | awk -F': ' '/peak resident/ {split($3, a, " "); m[++n] = a[1]}
-  END {if (n == 2 && m[1] > 0) printf "  three displays / one display: %.2f   target <= 1.30\n", m[2] / m[1]}'
+  END {if (n == 2 && m[1] > 0) printf "  three displays / one display: %.2f (each further display %+.1f MB)   target <= 1.30\n", m[2] / m[1], (m[2] - m[1]) / 2}'
 restarts=$("$bench" restarts --pack "$pack" --size 1920x1080 --frames 4 --no-music); echo "$restarts"
 echo "$restarts" | awk '/after stop/ {v[++n] = $5} END {if (n >= 3) printf "  growth from the second stop to the last: %+.1f MB   target: none\n", v[n] - v[2]}'
 

@@ -577,14 +577,18 @@ int ModeStartup(const SOptions& o) {
         objects.Release();
     }
 
+    // What the music's worker does before the voice starts: read the entry, open the stream over
+    // it and decode its first four seconds.
     double music = 0;
     if (o.bMusic) {
-        sndInit();
         a = Wall();
-        const int voice = sndCreate("music.ogg", 0);
+        std::unique_ptr<IData> entry = CPackReader::LoadData("music.ogg");
+        CMusicStream stream;
+        std::vector<char> block((size_t)4 * 44100 * 2 * 2);
+        if (!entry || !stream.Open(entry->GetData(), entry->GetSize()) ||
+            stream.Read(block.data(), (int)(block.size() / (2 * stream.Channels())), true) <= 0)
+            printf("  (no music: no music.ogg or it does not decode)\n");
         music = Wall() - a;
-        if (voice < 0) printf("  (no music: no sound device or no music.ogg)\n");
-        sndDone();
     }
     g_pSys = nullptr;
 
@@ -596,13 +600,13 @@ int ModeStartup(const SOptions& o) {
     printf("  start with both opening frames: %.1f ms\n", (wStarted - w0) * 1e3);
     if (o.bMusic) {
         if (musicStart >= 0)
-            printf("  music playing %.1f ms after the start (its decode runs on a worker after the first frame; "
+            printf("  music playing %.1f ms after the start (it streams from a worker that starts after the first frame; "
                    "it comes in where the clock says, under the 2 s opening fade)\n", musicStart * 1e3);
         else
             printf("  music not playing 5 s after the start\n");
     }
     printf("  breakdown, each part alone: pack open %.1f ms, %zu textures (in a batch) %.1f ms, 2 meshes "
-           "%.1f ms, rest (context, scene, layers, first frame) %.1f ms; off the path: music decode %.1f ms\n",
+           "%.1f ms, rest (context, scene, layers, first frame) %.1f ms; off the path: music entry read, its stream opened and 4 s decoded %.1f ms\n",
            pack * 1e3, names.size(), textures * 1e3, meshes * 1e3,
            first * 1e3 - (pack + textures + meshes) * 1e3, music * 1e3);
     return 0;

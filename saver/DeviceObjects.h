@@ -10,6 +10,7 @@
 #include "GL.h"
 #include "PhotoFolder.h"
 #include "SmartMesh.h"
+#include "TextureMask.h"
 #include "d3dx.h"
 
 // One record of "Layers.txt".
@@ -38,6 +39,7 @@ struct SLayerImage : SLayerPlanet {
     bool m_bSunAlpha = false;
     float m_fCoefOuter = 1.0f;
     float m_fCoefInner = 1.0f;
+    CTextureMask m_Mask;  // where the picture is empty, read on its first use
     SLayerImage() : SLayerPlanet(1) {}
 };
 
@@ -113,7 +115,7 @@ public:
     // Planet layers (Layers.cpp).
     int RenderLayerSphere(float fTime, int i);
     int RenderLayerImage(float fTime, int i);
-    int RenderLayerCircle(unsigned int dwColor, float fScale);
+    int RenderLayerCircle(unsigned int dwColor, float fScale, const CTextureMask* pMask = nullptr);
     int RenderCircle();
 
     // Stars, sun and lens flares (StarsAndFlares.cpp).

@@ -5,6 +5,7 @@
 
 #include "Camera.h"
 #include "DeviceObjects.h"
+#include "MaskedDraw.h"
 #include "Passes.h"
 #include "VertexBatch.h"
 
@@ -13,6 +14,8 @@ const D3DXVECTOR4 AMBIENT_CIRCLE(27.0f / 255.0f, 27.0f / 255.0f, 30.0f / 255.0f,
 namespace {
 
 constexpr int CIRCLE_STEPS = 100;
+// Bands per wedge of an image layer's disc when its picture's empty parts are looked for.
+constexpr int DISC_BANDS = 24;
 constexpr float TWO_PI = 6.2831855f;
 
 D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
@@ -133,13 +136,18 @@ int CDeviceObjects::RenderLayerImage(float, int i) {
         // Outside the picture the disc repeats the edge texels, not the picture.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-        RenderLayerCircle(ImageLayerColor(b, pLayer->m_bAdditive), pLayer->m_fScale);
+        // A picture added as light leaves the planet as it was where it is black, a blended one
+        // where it is transparent.
+        CTextureMask& mask = const_cast<SLayerImage*>(pLayer)->m_Mask;
+        if (mask.Texture() != pLayer->m_nTexture)
+            mask.Build(pLayer->m_nTexture, pLayer->m_bAdditive ? CTextureMask::EMPTY_RGB : CTextureMask::EMPTY_ALPHA);
+        RenderLayerCircle(ImageLayerColor(b, pLayer->m_bAdditive), pLayer->m_fScale, &mask);
     }
     glPopAttrib();
     return 1;
 }
 
-int CDeviceObjects::RenderLayerCircle(unsigned int dwColor, float fScale) {
+int CDeviceObjects::RenderLayerCircle(unsigned int dwColor, float fScale, const CTextureMask* pMask) {
     SHorizonCircle c;
     if (!HorizonCircle(CCameraWrapper::Instance()->m_vEye, m_vSunPos, &c)) return 1;
 
@@ -156,7 +164,59 @@ int CDeviceObjects::RenderLayerCircle(unsigned int dwColor, float fScale) {
                   (float)(0.5 + std::sin(a + 0.7853982) * 0.499 * 1.5));
         batch.Add(0.0f, 0.0f, 0.0f, 0.5f, 0.5f);
     }
-    batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
+    CMaskedDraw& cut = CMaskedDraw::Scratch();
+    if (!pMask || !cut.Begin(*pMask)) {
+        batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
+        return 1;
+    }
+    // Each wedge from the centre to the rim, in bands outwards: the picture's empty middle and
+    // corners fall in bands of their own.
+    const SVertex* v = batch.Data();
+    for (int j = 0; j < CIRCLE_STEPS; ++j) {
+        const SVertex &a = v[2 * j], &c = v[2 * j + 1], &b = v[2 * j + 2];
+        for (int k = 0; k < DISC_BANDS; ++k) {
+            const float f0 = (float)k / DISC_BANDS, f1 = (float)(k + 1) / DISC_BANDS;
+            const float fr[4] = {f0, f0, f1, f1};
+            const SVertex* e[4] = {&a, &b, &b, &a};
+            float xyz[4][3], st[4][2];
+            int n = 0;
+            for (int i = 0; i < 4; ++i) {
+                if (fr[i] == 0.0f && i == 1) continue;  // the centre once
+                xyz[n][0] = c.x + fr[i] * (e[i]->x - c.x);
+                xyz[n][1] = c.y + fr[i] * (e[i]->y - c.y);
+                xyz[n][2] = c.z + fr[i] * (e[i]->z - c.z);
+                st[n][0] = c.s0 + fr[i] * (e[i]->s0 - c.s0);
+                st[n][1] = c.t0 + fr[i] * (e[i]->t0 - c.t0);
+                ++n;
+            }
+            cut.Piece(xyz, st, n);
+        }
+    }
+    // Each rectangle is given only the runs of wedges that reach into it, each run as a strip
+    // from an even vertex, so every triangle goes to the driver as in the whole strip.
+    double wx[2 * CIRCLE_STEPS + 2], wy[2 * CIRCLE_STEPS + 2];
+    bool bProjected = true;
+    for (size_t i = 0; i < batch.Size() && bProjected; ++i)
+        bProjected = cut.Window(v[i].x, v[i].y, v[i].z, &wx[i], &wy[i]);
+    cut.Draw([&](const CMaskedDraw::SRect4& r) {
+        if (!bProjected) {
+            batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
+            return;
+        }
+        int j = 0;
+        while (j < CIRCLE_STEPS) {
+            const auto meets = [&](int w) { return CMaskedDraw::Meets(r, &wx[2 * w], &wy[2 * w]); };
+            if (!meets(j)) {
+                ++j;
+                continue;
+            }
+            const int j0 = j;
+            while (j < CIRCLE_STEPS && meets(j)) ++j;
+            batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0, 2 * (size_t)j0, 2 * (size_t)(j - j0) + 1,
+                       &v[batch.Size() - 1]);
+        }
+    });
+    CVertexBatch::SetCurrent(CVertexBatch::TEX0, v[batch.Size() - 1]);
     return 1;
 }
 

@@ -187,6 +187,29 @@ struct SAheadJoin {
     ~SAheadJoin() { StopReadAhead(); }
 } g_AheadJoin;
 
+// A wrong password passes an entry's one check byte once in 256, and its data then fails as
+// damaged: true when another encrypted entry's check byte refuses the password. Under g_ZipLock.
+bool PasswordRefusedElsewhere(zip_t* zip, zip_int64_t index, const char* password) {
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    int asked = 0;
+    for (zip_int64_t i = 0; i < count && asked < 16; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (i == index || zip_stat_index(zip, (zip_uint64_t)i, 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method != ZIP_EM_TRAD_PKWARE)
+            continue;
+        ++asked;
+        // Opening reads and checks the entry's 12-byte header, not its data.
+        if (zip_file_t* f = zip_fopen_index_encrypted(zip, (zip_uint64_t)i, 0, password)) {
+            zip_fclose(f);
+            continue;
+        }
+        if (zip_error_code_zip(zip_get_error(zip)) == ZIP_ER_WRONGPASSWD)
+            return true;
+    }
+    return false;
+}
+
 // Entry `index` whole, or null with the reason in *pError; any thread may call it while the
 // archive stays open, libzip's part under g_ZipLock.
 std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password,
@@ -273,7 +296,8 @@ std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t
         zipHold.unlock();
         if (const char* why = DecodeEncrypted(&encrypted, password, st.comp_method == ZIP_CM_DEFLATE,
                                               bytes.get(), (size_t)nSize, st.crc)) {
-            *pError = why;
+            zipHold.lock();
+            *pError = PasswordRefusedElsewhere(zip, index, password) ? "wrong password" : why;
             return nullptr;
         }
         return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
@@ -282,6 +306,7 @@ std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t
     // The whole entry in one read.
     if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
         *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        if (bEncrypted && PasswordRefusedElsewhere(zip, index, password)) *pError = "wrong password";
         return nullptr;
     }
 
@@ -290,10 +315,12 @@ std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t
     char extra;
     if (zip_fread(file.get(), &extra, 1) != 0) {
         *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
+        if (bEncrypted && PasswordRefusedElsewhere(zip, index, password)) *pError = "wrong password";
         return nullptr;
     }
     if (zip_fclose(file.release()) != 0) {
-        *pError = "damaged (checksum mismatch)";
+        *pError = bEncrypted && PasswordRefusedElsewhere(zip, index, password) ? "wrong password"
+                                                                              : "damaged (checksum mismatch)";
         return nullptr;
     }
 

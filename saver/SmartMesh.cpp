@@ -4,6 +4,7 @@
 #include "SmartMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Assert.h"
@@ -94,6 +95,21 @@ void CSmartMesh::BuildCorners() {
         }
     }
     m_vGroupStart.push_back(m_Corners.Size());
+    // A closed surface around the origin holds the ball out to its nearest triangle, and a
+    // triangle is no nearer than its plane.
+    double fInner = 1e300, fOuter = 0.0;
+    for (size_t i = 0; i + 2 < m_Corners.Size(); i += 3) {
+        const SVertex* c = m_Corners.Data() + i;
+        const double ax = c[1].x - c[0].x, ay = c[1].y - c[0].y, az = c[1].z - c[0].z;
+        const double bx = c[2].x - c[0].x, by = c[2].y - c[0].y, bz = c[2].z - c[0].z;
+        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        for (int j = 0; j < 3; j++)
+            fOuter = std::max(fOuter, std::sqrt((double)c[j].x * c[j].x + (double)c[j].y * c[j].y + (double)c[j].z * c[j].z));
+        if (len > 0.0) fInner = std::min(fInner, std::fabs(nx * c[0].x + ny * c[0].y + nz * c[0].z) / len);
+    }
+    m_fInner = m_Corners.Size() >= 3 && fInner < 1e300 ? (float)(fInner * 0.999) : 0.0f;
+    m_fOuter = (float)(fOuter * 1.001);
     m_vView.resize(m_Model.GetNumVertices());
     m_bShownValid = false;
     m_vShown.resize(m_Model.GetNumTriangles());

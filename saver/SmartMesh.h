@@ -16,6 +16,13 @@ public:
     virtual int Init(const char* szName) = 0;
     virtual int Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) = 0;
     virtual int RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) = 0;
+    // The radius of a ball about the origin that the mesh's triangles enclose (from the nearest
+    // triangle plane), and the farthest corner's distance; false when not known.
+    virtual bool Radii(float* pInner, float* pOuter) {
+        (void)pInner;
+        (void)pOuter;
+        return false;
+    }
     virtual int RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) = 0;
     virtual void Update(float fElapsed) = 0;
     virtual int Release() = 0;
@@ -34,6 +41,11 @@ public:
     int RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) override;
     void Update(float) override {}
     int Release() override { return 1; }
+    bool Radii(float* pInner, float* pOuter) override {
+        *pInner = m_fInner;
+        *pOuter = m_fOuter;
+        return m_fInner > 0.0f;
+    }
     const char* GetFilename() override { return m_szFilename; }
 
     // Lighting factors of the two lit passes, for a given n.L; exposed for tests.
@@ -62,4 +74,5 @@ private:
     std::vector<unsigned char> m_vShown;  // per model triangle, under m_View
     CViewVolume m_View;
     bool m_bShownValid = false;
+    float m_fInner = 0.0f, m_fOuter = 0.0f;
 };

@@ -107,6 +107,65 @@ float FlareAngle(const SFlare& flare, float fSpin, float dx, float dy) {
     return dy > 0.0f ? 3.1415927f - a : -a;
 }
 
+namespace {
+
+// The planet, drawn right after the stars, opaque and over whatever is there, covers every pixel
+// whose line of sight meets the ball inside its mesh, when no part of it is clipped by the near or
+// far plane: a star whose corners all lie in the cone of those lines, a few pixels in from its
+// edge, cannot show. Directions are the star pass's, from the eye.
+struct SPlanetCone {
+    bool bValid = false;
+    D3DXVECTOR3 vAxis;  // unit, towards the planet's centre
+    float fCos = 1.0f;  // of the cone's half angle, less the margin
+    bool Holds(const D3DXVECTOR3* pCorners) const {
+        for (int k = 0; k < 4; ++k) {
+            const float len = D3DXVec3Length(&pCorners[k]);
+            if (!(D3DXVec3Dot(&pCorners[k], &vAxis) >= fCos * len)) return false;
+        }
+        return true;
+    }
+};
+
+SPlanetCone PlanetCone(CMeshI* pPlanet, const D3DXVECTOR3& vEye) {
+    SPlanetCone cone;
+    float fInner = 0.0f, fOuter = 0.0f;
+    if (!pPlanet || !pPlanet->Radii(&fInner, &fOuter)) return cone;
+    const double dist = D3DXVec3Length(&vEye);
+    if (!(dist > fOuter)) return cone;
+    GLfloat p[16], mv[16];
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    if (vp[3] <= 0 || !(p[5] > 0.0f)) return cone;
+    // The near (w + z >= 0) and far (w - z >= 0) planes in the pass's coordinates, where the
+    // planet's centre is at minus the eye: the whole planet must lie on their inner sides.
+    double row[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double v = 0.0;
+            for (int k = 0; k < 4; ++k) v += (double)p[k * 4 + r] * mv[c * 4 + k];
+            row[r][c] = v;
+        }
+    for (const double sign : {1.0, -1.0}) {
+        double plane[4];
+        for (int c = 0; c < 4; ++c) plane[c] = row[3][c] + sign * row[2][c];
+        const double n = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        const double d = (plane[3] - plane[0] * vEye.x - plane[1] * vEye.y - plane[2] * vEye.z) / n;
+        if (!(n > 0.0 && d > fOuter * 1.01)) return cone;
+    }
+    // Three pixels of the picture's middle, where a pixel spans the widest angle.
+    const double margin = 3.0 * 2.0 / ((double)p[5] * vp[3]);
+    const double half = std::asin(fInner / dist) - margin;
+    if (!(half > 0.0)) return cone;
+    cone.vAxis = -vEye / (float)dist;
+    cone.fCos = (float)std::cos(half);
+    cone.bValid = true;
+    return cone;
+}
+
+}  // namespace
+
 int CDeviceObjects::CreateFlare() {
     if (!ShowSun()) return 1;
     char szName[1024];
@@ -157,6 +216,7 @@ int CDeviceObjects::RenderStars() {
     view.Capture();
     const SClipVertex cRight = view.TransformDirection(vRight.x, vRight.y, vRight.z);
     const SClipVertex cUp = view.TransformDirection(vUp.x, vUp.y, vUp.z);
+    const SPlanetCone cone = PlanetCone(m_pPlanet, pCamera->m_vEye);
     CVertexBatch& batch = CVertexBatch::Scratch();
     batch.Clear();
     SVertex last{};
@@ -170,10 +230,11 @@ int CDeviceObjects::RenderStars() {
                                       {u[0], u[1], u[2], u[3]},
                                       {2 * c.x - r[0], 2 * c.y - r[1], 2 * c.z - r[2], 2 * c.w - r[3]},
                                       {2 * c.x - u[0], 2 * c.y - u[1], 2 * c.z - u[2], 2 * c.w - u[3]}};
-        const bool bShown = !CViewVolume::AllOutside(aClip, 4);
+        bool bShown = !CViewVolume::AllOutside(aClip, 4);
         // The current attributes end as the last star's last corner leaves them, shown or not.
         if (!bShown && i < NUM_STARS - 1) continue;
         const D3DXVECTOR3 aCorner[4] = {p + vRight * d, p + vUp * d, p - vRight * d, p - vUp * d};
+        if (bShown && cone.bValid) bShown = !cone.Holds(aCorner);
         float s0, t0;
         StarQuadrant(d, &s0, &t0);
         const float aS1[4] = {0.0f, 0.5f, 0.5f, 0.0f}, aT1[4] = {0.0f, 0.0f, 0.5f, 0.5f};

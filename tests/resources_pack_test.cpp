@@ -161,11 +161,13 @@ TEST_F(PackTest, WrongPasswordGivesEmpty) {
 
     // libzip rejects most wrong passwords by the header's check byte. Find wrong passwords that
     // pass that check, so the data itself is decrypted wrongly: the stored entry must then fail
-    // at the CRC, the deflated one in the inflate or at the CRC.
+    // at the CRC, the deflated one in the inflate or at the CRC. The other entry's check byte
+    // still names the cause, unless the password passes that one too.
     zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
     ASSERT_TRUE(za);
     for (const char* name : {"Stored.bin", "Deflated.txt"}) {
         zip_int64_t index = zip_name_locate(za, name, 0);
+        zip_int64_t other = zip_name_locate(za, strcmp(name, "Stored.bin") ? "Stored.bin" : "Deflated.txt", 0);
         ASSERT_GE(index, 0);
         int found = 0;
         for (int i = 0; i < 20000 && found < 3; ++i) {
@@ -175,8 +177,15 @@ TEST_F(PackTest, WrongPasswordGivesEmpty) {
                 continue;
             zip_fclose(f);
             ++found;
+            zip_file_t* g = zip_fopen_index_encrypted(za, (zip_uint64_t)other, 0, pw.c_str());
+            if (g)
+                zip_fclose(g);
             CPackReader::SetPassword(pw.c_str());
             EXPECT_EQ("<empty>", Loaded(name)) << "a wrong password passing the check byte";
+            if (g)
+                EXPECT_EQ(0u, CPackReader::LastError().rfind("damaged", 0)) << CPackReader::LastError();
+            else
+                EXPECT_EQ("wrong password", CPackReader::LastError()) << pw;
         }
         EXPECT_EQ(3, found) << name;
     }
@@ -185,7 +194,7 @@ TEST_F(PackTest, WrongPasswordGivesEmpty) {
 
 // The stored CRC no longer matches the bytes, under the right password.
 TEST_F(PackTest, CrcMismatchGivesEmpty) {
-    std::string path = Make("crc.zip", {{"Stored.bin", Noise(777, 3), false}});
+    std::string path = Make("crc.zip", {{"Stored.bin", Noise(777, 3), false}, {"Other.bin", Noise(500, 4), false}});
     std::string bytes = ReadFile(path);
     ASSERT_GT(bytes.size(), 22u + 46u + 30u);
     auto u16 = [&](size_t at) { return (unsigned char)bytes[at] | (unsigned char)bytes[at + 1] << 8; };
@@ -206,6 +215,9 @@ TEST_F(PackTest, CrcMismatchGivesEmpty) {
     EXPECT_NE("<empty>", Loaded("Stored.bin"));
     ASSERT_TRUE(CPackReader::Init(bad.c_str()));
     EXPECT_EQ("<empty>", Loaded("Stored.bin"));
+    // The password passes the other entry's check byte: the entry is damaged, not locked.
+    EXPECT_EQ("damaged (checksum mismatch)", CPackReader::LastError());
+    EXPECT_EQ(Noise(500, 4), Loaded("Other.bin"));
 }
 
 // A byte flipped anywhere in an encrypted entry's data (after the header that checks the

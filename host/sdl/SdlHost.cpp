@@ -301,14 +301,17 @@ int CSdlHost::Run() {
             SleepUntil(next);
     }
     const double endTime = SdlHostNow();
+    // On the views' clock, from the first frame on screen: what the mouse filter's grace counts.
+    const double shown =
+        HalcyraScreenSaverView::FirstFrameTime() >= 0 ? GetTime() - HalcyraScreenSaverView::FirstFrameTime() : 0.0;
     StopAll();
     if (m_Options.bFps && m_Options.dStartTime > 0) {
         const double span = endTime - firstFrame;
         fprintf(stderr,
                 "halcyra: first frame %.0f ms after start (windows and contexts %.0f ms, views started "
-                "%.0f ms later); %ld ticks in %.1f s (%.1f per second)\n",
+                "%.0f ms later); %ld ticks in %.1f s (%.1f per second); the first frame was up %.2f s\n",
                 1000.0 * (firstFrame - m_Options.dStartTime), 1000.0 * (windowsMade - m_Options.dStartTime),
-                1000.0 * (firstFrame - windowsMade), frames, span, span > 0 ? frames / span : 0.0);
+                1000.0 * (firstFrame - windowsMade), frames, span, span > 0 ? frames / span : 0.0, shown);
     }
     return 0;
 }

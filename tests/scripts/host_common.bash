@@ -19,6 +19,8 @@ fail() {
   exit 1
 }
 note() { echo "$name: $*"; }
+# A command that ends the test through set -e says which it was.
+trap 'echo "$name: FAIL: line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 
 halcyra=$build/host/linux/halcyra
 # In the sanitizer build, leaks inside the window system's libraries (D-Bus under SDL, Mesa's

@@ -48,7 +48,11 @@ ours 120x100+381+281 || fail "the picture did not follow the window to 480x360"
 cp "$tmp/shot.png" "$shots/embed_resized.png"
 kill -0 "$saver" || fail "the saver ended when its window changed size"
 kill "$host"
-wait_exit "$saver" 10 || fail "the saver outlived its window"
+if ! wait_exit "$saver" 10; then
+  # Where it is, for whoever reads the failure.
+  command -v gdb >/dev/null && gdb -p "$saver" -batch -ex "thread apply all bt" >"$shots/embed_hang.txt" 2>&1
+  fail "the saver outlived its window (threads in $shots/embed_hang.txt)"
+fi
 [ "$rc" -eq 0 ] || fail "status $rc after the window was destroyed"
 
 # XSCREENSAVER_WINDOW in decimal with -root; SIGTERM.

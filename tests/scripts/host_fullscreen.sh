@@ -27,8 +27,9 @@ move() { xdotool mousemove "$1" "$2"; sleep 0.15; }
 
 # Run 1: the mouse filter. Right after the first frame shows: a burst of large moves inside the
 # grace period, sent by one xdotool so it lands at once. On a loaded machine the screenshot that
-# finds the first frame can come too late for that; the saver's exit line then says it drew for
-# 2 s or more before the moves ended it, and the run is tried again instead of counted as a fault.
+# finds the first frame can come too late for that; the saver's exit line then says its first
+# frame was up for 2 s or more (on the clock the grace counts) when the moves ended it, and the
+# run is tried again instead of counted as a fault.
 late=0
 while :; do
   xdotool mousemove 400 300
@@ -42,7 +43,7 @@ while :; do
   sleep 0.5
   alive && break
   wait_exit "$saver" 10 || true
-  drew=$(sed -n 's/.* ticks in \([0-9.]*\) s .*/\1/p' "$tmp/err" | tail -n1)
+  drew=$(sed -n 's/.* the first frame was up \([0-9.]*\) s$/\1/p' "$tmp/err" | tail -n1)
   [ -n "$drew" ] || fail "the saver ended without its exit line"
   awk -v d="$drew" 'BEGIN{exit !(d >= 2.0)}' || fail "mouse motion inside the first 2 s ended the saver (${drew} s after the first frame)"
   late=$((late + 1))

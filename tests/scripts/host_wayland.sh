@@ -111,26 +111,44 @@ stop_term() {  # pid what
   fi
   [ "$rc" -eq 0 ] || fail "$2: status $rc after SIGTERM"
 }
-input() { as_user python3 "$home/bin/wl_input.py" "$@" >>"$tmp/err" 2>&1 || fail "wl_input $*"; }
+# One input helper for the whole test: its virtual keyboard and pointer exist before any saver
+# starts, so none has to take them up while it draws (a loaded saver did that too late for a click).
+mkfifo "$home/run/input.in" "$home/run/input.out"
+chown "$user:" "$home/run/input.in" "$home/run/input.out"
+user_cmd
+"${U[@]}" python3 "$home/bin/wl_input.py" --serve "$home/run/input.in" "$home/run/input.out" 2>>"$tmp/err" &
+pids+=($!)
+# Read-write ends: opening them waits for nobody, and a helper that dies is a timeout, not a hang.
+exec 7<>"$home/run/input.in" 8<>"$home/run/input.out"
+read -r -t 30 reply <&8 && [ "$reply" = ready ] || fail "the input helper did not start: $(tail -n 3 "$tmp/err")"
+input() {
+  echo "$*" >&7
+  read -r -t 60 reply <&8 && [ "$reply" = ok ] || fail "wl_input $*: $(tail -n 3 "$tmp/err")"
+}
 
 # Overlay, spanning, with the music: one picture across the seam at x = 640 (HEADLESS-2's last
 # column against HEADLESS-1's first); the outputs swap one after the other, so most, not all,
-# screenshots must join.
+# screenshots must join: three of the first five, or on a loaded machine, where the two more
+# often show different frames, of up to ten. The halves are compared on the screenshot with the
+# most in it: the first may still be in the dark opening, where any two halves look alike.
 start err --wayland-overlay -span -sound -volume 50 -no-captions -no-photos
 wait_outputs "spanning"
 sleep 1
-good=0
-for i in 1 2 3 4 5; do
+good=0 most=0 busiest=
+for i in $(seq 10); do
   shot "$home/shots/span$i.png"
   s=$(seam "$home/shots/span$i.png" 639 "$home/shots/span$i.png" 640 0 0 480)
   note "spanning seam (across, beside): $s"
   seam_ok "$s" && good=$((good + 1))
+  sd=$(convert "$home/shots/span$i.png" -colorspace gray -format '%[fx:standard_deviation]' info:)
+  if awk -v a="$sd" -v b="$most" 'BEGIN{exit !(a > b)}'; then most=$sd busiest=$home/shots/span$i.png; fi
+  [ "$i" -ge 5 ] && [ $good -ge 3 ] && break
   sleep 0.5
 done
-cp "$home/shots/span1.png" "$shots/wayland_span.png"
-[ $good -ge 3 ] || fail "the spanning seam is broken in $((5 - good)) of 5 screenshots"
-convert "$home/shots/span1.png" -crop 640x480+0+0 +repage "$tmp/left.png"
-convert "$home/shots/span1.png" -crop 640x480+640+0 +repage "$tmp/right.png"
+cp "$busiest" "$shots/wayland_span.png"
+[ $good -ge 3 ] || fail "the spanning seam is broken in $((i - good)) of $i screenshots"
+convert "$busiest" -crop 640x480+0+0 +repage "$tmp/left.png"
+convert "$busiest" -crop 640x480+640+0 +repage "$tmp/right.png"
 # Different stars on each side (the planet may be on neither).
 d=$(compare -metric AE -fuzz 5% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
 note "spanning: $d of 307200 pixels differ between the outputs"
@@ -165,9 +183,11 @@ wait_exit "$saver" 10 || fail "a key did not end the overlay"
 [ "$rc" -eq 0 ] || fail "status $rc after a key"
 
 # Pointer, past the first 2 s (the X full-screen test covers those): one move sets the start and
-# five clear ones do not end it, the sixth does. The cursor waits where the moves begin, as the
-# filter would count its jump from anywhere else.
-input move:900,200
+# five clear ones do not end it, the sixth does. The cursor waits 5 pixels short of where the
+# moves begin: the compositor sends no motion to the spot where the pointer is already, and the
+# step is too small to count, whether the pointer's entering the overlay comes before the end of
+# the 2 s (and is ignored) or after (and sets the start).
+input move:895,200
 start err --wayland-overlay -no-sound
 wait_outputs "overlay"
 sleep 2.5

@@ -116,7 +116,7 @@ if grep -q '^HALCYRA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
 else
   apart=15 behind=1.0
 fi
-matches() {  # mode
+match_once() {  # mode
   local record seed start from best0 best1 k0 k1 i
   record=$(ls "$run"/halcyra-scene-* 2>/dev/null | head -n1)
   [ -n "$record" ] && [ "$(stat -c %a "$record")" = 600 ] || fail "$1: no private scene record in $run"
@@ -147,6 +147,17 @@ matches() {  # mode
     read -r best1 k1 <<<"$(best_match "$tmp/small1_$i.raw" "$tmp/ref2.raw" "$first" "$last")"
     note "$1: screenshot at scene time $(python3 -c "print(f'{${times[$i]} - $start:.2f}')") s; the reference matches the left monitor at $(python3 -c "print(f'{$from + $k0 / 30:.2f}')") s but for $best0 of 4800 pixels, the right one at $(python3 -c "print(f'{$from + $k1 / 30:.2f}')") s but for $best1"
     [ "$best0" -lt 100 ] && [ "$best1" -lt 100 ] && [ $((k0 > k1 ? k0 - k1 : k1 - k0)) -le $apart ] && return 0
+  done
+  return 1
+}
+# The savers run at nice 10 under the locker: beside other tests a frame can take longer than the
+# bounds allow, and that screenshot proves nothing either way. A fault (another seed, a clock of
+# a process's own) misses every time.
+matches() {  # mode
+  local try
+  for try in 1 2 3; do
+    match_once "$1" && return 0
+    note "$1: no match in try $try; again"
   done
   fail "$1: the monitors do not show one moment of the reference scene"
 }

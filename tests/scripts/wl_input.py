@@ -4,6 +4,10 @@
 # and plays the steps given, speaking the wire protocol itself so that it needs no library.
 # Steps: extent:W,H (the layout's size, default 1280,480), move:X,Y (layout coordinates),
 # click, key:CODE (an evdev key code), sleep:S. Exit 1 with a line when the compositor refuses.
+# With --serve IN OUT the devices stay for the helper's life, so every client has them from its
+# start (a client that is slow to take up a new seat capability would miss what comes first):
+# "ready" goes to the FIFO OUT once they exist, then each line of steps read from the FIFO IN
+# is played and answered with "ok".
 import os
 import socket
 import struct
@@ -110,15 +114,30 @@ def main(steps):
     c.roundtrip()
     time.sleep(0.5)  # the clients see the seat's new capabilities and ask for its devices
 
-    extent = (1280, 480)
+    extent = [(1280, 480)]
+    if steps[:1] == ["--serve"]:
+        with open(steps[2], "w", buffering=1) as out:
+            out.write("ready\n")
+            with open(steps[1]) as lines:
+                for line in lines:
+                    play(c, pointer, keyboard, extent, line.split())
+                    out.write("ok\n")
+    else:
+        play(c, pointer, keyboard, extent, steps)
+    c.send(pointer, 8)  # destroy
+    c.send(keyboard, 3)  # destroy
+    c.roundtrip()
+
+
+def play(c, pointer, keyboard, extent, steps):
     stamp = lambda: int(time.monotonic() * 1000) & 0xFFFFFFFF
     for step in steps:
         kind, _, arg = step.partition(":")
         if kind == "extent":
-            extent = tuple(int(v) for v in arg.split(","))
+            extent[0] = tuple(int(v) for v in arg.split(","))
         elif kind == "move":
             x, y = (int(v) for v in arg.split(","))
-            c.send(pointer, 1, struct.pack("=IIIII", stamp(), x, y, extent[0], extent[1]))  # motion_absolute
+            c.send(pointer, 1, struct.pack("=IIIII", stamp(), x, y, extent[0][0], extent[0][1]))  # motion_absolute
             c.send(pointer, 4)  # frame
         elif kind == "click":
             for state in (1, 0):
@@ -133,9 +152,6 @@ def main(steps):
             sys.exit("wl_input: unknown step " + step)
         c.roundtrip()
         time.sleep(0.1)
-    c.send(pointer, 8)  # destroy
-    c.send(keyboard, 3)  # destroy
-    c.roundtrip()
 
 
 if __name__ == "__main__":
