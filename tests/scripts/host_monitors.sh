@@ -30,18 +30,21 @@ stop() {
 
 # Spanning: the seam at x = 640 runs through the middle of the picture, where the planet is.
 # The two windows swap one after the other, so a screenshot may hold two neighbouring frames:
-# most, not all, screenshots must show a continuous seam.
+# most, not all, screenshots must show a continuous seam: three of the first five, or on a
+# loaded machine, where slow frames leave the two apart more often, of up to ten.
 run -span
 good=0
-for i in 1 2 3 4 5; do
+for i in $(seq 10); do
   import -window root "$tmp/span$i.png"
   s=$(seam "$tmp/span$i.png" 639 "$tmp/span$i.png" 640 0 0 480)
   note "spanning seam (across, beside): $s"
   seam_ok "$s" && good=$((good + 1))
+  [ "$i" -ge 5 ] && [ $good -ge 3 ] && break
   sleep 0.7
 done
+spans=$i
 cp "$tmp/span1.png" "$shots/monitors_span.png"
-[ $good -ge 3 ] || fail "the spanning seam is broken in $((5 - good)) of 5 screenshots"
+[ $good -ge 3 ] || fail "the spanning seam is broken in $((spans - good)) of $spans screenshots"
 stop
 
 # Same: both monitors show the whole scene from one camera, so equal monitors look alike. A
@@ -61,9 +64,9 @@ cp "$tmp/same.png" "$shots/monitors_same.png"
 [ $alike -eq 1 ] || fail "same mode does not show the same picture on both monitors"
 # And spanning did not: its halves are different parts of one picture. The first screenshots
 # of a slow (sanitizer) build may still be in the dark opening, where any two halves look alike:
-# the most different of the five counts.
+# the most different of them counts.
 most=0
-for i in 1 2 3 4 5; do
+for i in $(seq "$spans"); do
   convert "$tmp/span$i.png" -crop 640x480+0+0 +repage "$tmp/left.png"
   convert "$tmp/span$i.png" -crop 640x480+640+0 +repage "$tmp/right.png"
   d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)

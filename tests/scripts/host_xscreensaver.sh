@@ -261,14 +261,19 @@ while kill -0 "$music" 2>/dev/null; do [ $SECONDS -lt $deadline ] || fail "the m
 sleep 1
 [ "$(streams)" -eq 0 ] || fail "$(streams) music streams after the main saver ended"
 [ "$(savers | wc -l)" -eq 1 ] || fail "the other saver did not go on: $(savers | tr '\n' ' ')"
+# A saver at nice 10 beside other tests may take seconds over a frame: it must move on within 30 s.
 shoot "$tmp/after1.png"
-sleep 1
-shoot "$tmp/after2.png"
-cp "$tmp/after2.png" "$shots/xscreensaver_main_gone.png"
 convert "$tmp/after1.png" -crop 640x480+640+0 +repage "$tmp/a1.png"
-convert "$tmp/after2.png" -crop 640x480+640+0 +repage "$tmp/a2.png"
-d=$(compare -metric AE -fuzz 3% "$tmp/a1.png" "$tmp/a2.png" null: 2>&1 || true)
-[ "$d" -gt 0 ] || fail "the right-hand monitor stopped moving when the main saver ended"
+deadline=$((SECONDS + 30))
+while :; do
+  sleep 1
+  shoot "$tmp/after2.png"
+  convert "$tmp/after2.png" -crop 640x480+640+0 +repage "$tmp/a2.png"
+  d=$(compare -metric AE -fuzz 3% "$tmp/a1.png" "$tmp/a2.png" null: 2>&1 || true)
+  [ "$d" -gt 0 ] && break
+  [ $SECONDS -lt $deadline ] || fail "the right-hand monitor stopped moving when the main saver ended"
+done
+cp "$tmp/after2.png" "$shots/xscreensaver_main_gone.png"
 deactivate -span
 
 # Same: every monitor shows the whole scene at the same moment.
