@@ -605,10 +605,12 @@ int ModeStartup(const SOptions& o) {
         else
             printf("  music not playing 5 s after the start\n");
     }
-    printf("  breakdown, each part alone: pack open %.1f ms, %zu textures (in a batch) %.1f ms, 2 meshes "
-           "%.1f ms, rest (context, scene, layers, first frame) %.1f ms; off the path: music entry read, its stream opened and 4 s decoded %.1f ms\n",
-           pack * 1e3, names.size(), textures * 1e3, meshes * 1e3,
-           first * 1e3 - (pack + textures + meshes) * 1e3, music * 1e3);
+    // The start reads the pack ahead while it makes the context, and the first frame uploads only
+    // the images it binds (the rest go in before the second): the parts overlap, no "rest" is left.
+    printf("  breakdown, each part alone: pack open %.1f ms, all %zu textures (read, decoded in a batch, every image "
+           "uploaded) %.1f ms, 2 meshes %.1f ms; off the path: music entry read, its stream opened and 4 s decoded "
+           "%.1f ms\n",
+           pack * 1e3, names.size(), textures * 1e3, meshes * 1e3, music * 1e3);
     return 0;
 }
 

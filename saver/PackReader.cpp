@@ -87,12 +87,22 @@ public:
         for (const char* p = password; *p; ++p)
             Update((unsigned char)*p);
     }
+    // The keys live in locals here: stores through p may alias the members, which would send
+    // every key through memory between bytes.
     void Decrypt(unsigned char* p, size_t n) {
+        const z_crc_t* table = m_pTable;
+        uint32_t k0 = m_nKeys[0], k1 = m_nKeys[1], k2 = m_nKeys[2];
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t t = (m_nKeys[2] | 2) & 0xffff;
-            p[i] = (unsigned char)(p[i] ^ ((t * (t ^ 1)) >> 8));
-            Update(p[i]);
+            const uint32_t t = (k2 | 2) & 0xffff;
+            const unsigned char b = (unsigned char)(p[i] ^ ((t * (t ^ 1)) >> 8));
+            p[i] = b;
+            k0 = (uint32_t)table[(k0 ^ b) & 0xff] ^ (k0 >> 8);
+            k1 = (k1 + (k0 & 0xff)) * 134775813u + 1;
+            k2 = (uint32_t)table[(k2 ^ (k1 >> 24)) & 0xff] ^ (k2 >> 8);
         }
+        m_nKeys[0] = k0;
+        m_nKeys[1] = k1;
+        m_nKeys[2] = k2;
     }
 
 private:

@@ -13,6 +13,9 @@
 #undef glBindTexture
 
 #include <malloc.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sched.h>
 
 #include <atomic>
@@ -412,21 +415,36 @@ bool Acceptable(const unsigned char* p, size_t size) {
 
 }  // namespace bmp
 
-// JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes.
-bool Decode(const unsigned char* bytes, int size, SImage* image) {
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes. With
+// pOpaqueFour, a colour JPEG whose sides need no scaling comes as four channels, alpha 255, and
+// *pOpaqueFour says so: stb_image's colour conversion has its SIMD path only for four channels,
+// with the same values as its three-channel one for every Y, Cb and Cr, and llvmpipe, which keeps
+// RGB as four bytes a texel, takes four with less work. The texture stays RGB.
+bool Decode(const unsigned char* bytes, int size, SImage* image, bool* pOpaqueFour = nullptr) {
+    if (pOpaqueFour)
+        *pOpaqueFour = false;
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
         return dds::Decode(bytes, (size_t)size, image);
     if (!jpeg::Acceptable(bytes, (size_t)size) || !bmp::Acceptable(bytes, (size_t)size))
         return false;
     int w = 0, h = 0, n = 0;
+    const bool bFour = pOpaqueFour && size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff &&
+                       stbi_info_from_memory(bytes, size, &w, &h, &n) && n == 3 && IsPowerOfTwo(w) &&
+                       IsPowerOfTwo(h);
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes, size, &w, &h, &n, 0), stbi_image_free);
-    if (!pixels || w <= 0 || h <= 0 || n < 1 || n > 4)
+        stbi_load_from_memory(bytes, size, &w, &h, &n, bFour ? 4 : 0), stbi_image_free);
+    if (!pixels || w <= 0 || h <= 0 || n < 1 || n > 4 || (bFour && n != 3))
         return false;
+    if (bFour)
+        n = 4;
     image->width = w;
     image->height = h;
     image->channels = n;
     image->pixels.assign(pixels.get(), pixels.get() + (size_t)w * h * n);
+    if (pOpaqueFour)
+        *pOpaqueFour = bFour;
     return true;
 }
 
@@ -435,6 +453,43 @@ int NextPowerOfTwo(int n) {
     while (p < n)
         p *= 2;
     return p;
+}
+
+// Rows a and b (2w texels of C channels) into w texels, each (a0 + a1 + b0 + b1 + 2) >> 2 per
+// channel: SSE2 eight output bytes at a time for one, two and four channels, the same sums in
+// 16-bit lanes; the rest (and three channels) one by one.
+template <int C>
+void HalveRows(const unsigned char* a, const unsigned char* b, unsigned char* out, int w) {
+    int x = 0;
+#ifdef __SSE2__
+    if (C != 3) {
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+        const int step = 8 / C;
+        for (; x + step <= w; x += step) {
+            const __m128i ra = _mm_loadu_si128((const __m128i*)(a + 2 * x * C));
+            const __m128i rb = _mm_loadu_si128((const __m128i*)(b + 2 * x * C));
+            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(ra, zero), _mm_unpacklo_epi8(rb, zero));
+            const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(ra, zero), _mm_unpackhi_epi8(rb, zero));
+            __m128i sum;
+            if (C == 4) {
+                sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+            } else if (C == 2) {
+                const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+                sum = _mm_add_epi16(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
+            } else {
+                const __m128i ones = _mm_set1_epi16(1);
+                sum = _mm_packs_epi32(_mm_madd_epi16(lo, ones), _mm_madd_epi16(hi, ones));
+            }
+            const __m128i average = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+            _mm_storel_epi64((__m128i*)(out + x * C), _mm_packus_epi16(average, average));
+        }
+    }
+#endif
+    for (; x < w; ++x)
+        for (int k = 0; k < C; ++k)
+            out[x * C + k] = (unsigned char)((a[2 * x * C + k] + a[2 * x * C + C + k] + b[2 * x * C + k] +
+                                              b[2 * x * C + C + k] + 2) >> 2);
 }
 
 // Each texel the average of the 2x2 texels above it (or the pair along the one axis halved).
@@ -451,6 +506,15 @@ SImage HalfSize(const SImage& src, bool halveX = true, bool halveY = true) {
     const size_t dx = halveX ? c : 0, dy = halveY ? stride : 0;
     const size_t step = halveX ? 2 * c : c;
     unsigned char* out = dst.pixels.data();
+    if (halveX && halveY) {  // every level of a mip chain
+        void (*const rows[])(const unsigned char*, const unsigned char*, unsigned char*, int) = {
+            HalveRows<1>, HalveRows<2>, HalveRows<3>, HalveRows<4>};
+        for (int y = 0; y < dst.height; ++y) {
+            const unsigned char* a = src.pixels.data() + (size_t)y * 2 * stride;
+            rows[c - 1](a, a + stride, out + (size_t)y * dst.width * c, dst.width);
+        }
+        return dst;
+    }
     for (int y = 0; y < dst.height; ++y) {
         const unsigned char* a = src.pixels.data() + (size_t)y * (halveY ? 2 * stride : stride);
         for (int x = 0; x < dst.width; ++x, a += step)
@@ -495,7 +559,8 @@ std::vector<SImage> MipChain(SImage image, int maxSize) {
     return levels;
 }
 
-void UploadLevels(unsigned int texture, const std::vector<SImage>& levels) {
+// bOpaqueFour: four-channel levels of an RGB image (alpha 255), stored as RGB.
+void UploadLevels(unsigned int texture, const std::vector<SImage>& levels, bool bOpaqueFour = false) {
     static const GLenum FORMATS[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     glBindTexture(GL_TEXTURE_2D, texture);
     // Rows of 1-, 2- and 3-channel levels are not 4-byte aligned.
@@ -512,7 +577,8 @@ void UploadLevels(unsigned int texture, const std::vector<SImage>& levels) {
     for (size_t level = 0; level < levels.size(); ++level) {
         const SImage& image = levels[level];
         const GLenum format = FORMATS[image.channels - 1];
-        glTexImage2D(GL_TEXTURE_2D, (GLint)level, (GLint)format, image.width, image.height, 0, format,
+        const GLint internal = bOpaqueFour && image.channels == 4 ? GL_RGB : (GLint)format;
+        glTexImage2D(GL_TEXTURE_2D, (GLint)level, internal, image.width, image.height, 0, format,
                      GL_UNSIGNED_BYTE, image.pixels.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
@@ -526,7 +592,7 @@ GLint MaxTextureSize() {
 }
 
 // A new texture with the whole chain down to 1x1; 0 when nothing could be made.
-unsigned int Upload(SImage image) {
+unsigned int Upload(SImage image, bool bOpaqueFour = false) {
     const std::vector<SImage> levels = MipChain(std::move(image), MaxTextureSize());
     if (levels.empty())
         return 0;
@@ -534,7 +600,7 @@ unsigned int Upload(SImage image) {
     glGenTextures(1, &texture);
     if (!texture)
         return 0;
-    UploadLevels(texture, levels);
+    UploadLevels(texture, levels, bOpaqueFour);
     return texture;
 }
 
@@ -569,6 +635,7 @@ struct SJob {
     std::unique_ptr<IData> data;
     SImage image;  // already decoded (DDS), else decoded from data
     bool bDecoded = false;
+    bool bOpaqueFour = false;  // see Decode
     GLint nMaxSize = 0;
     unsigned int texture = 0;
     const ISys* pOwner = nullptr;  // the drawer whose context named the texture
@@ -591,7 +658,8 @@ std::vector<std::thread> g_Workers;
 
 void Prepare(SJob* job) {
     if (job->data && !job->bDecoded)
-        job->bDecoded = Decode((const unsigned char*)job->data->GetData(), job->data->GetSize(), &job->image);
+        job->bDecoded = Decode((const unsigned char*)job->data->GetData(), job->data->GetSize(), &job->image,
+                               &job->bOpaqueFour);
     job->data.reset();
     if (job->bDecoded)
         job->levels = MipChain(std::move(job->image), job->nMaxSize);
@@ -679,7 +747,7 @@ void Finish(SJob* job, bool bUpload) {
     job->bUploaded = true;
     g_nPending--;
     if (bUpload && !job->levels.empty())
-        UploadLevels(job->texture, job->levels);
+        UploadLevels(job->texture, job->levels, job->bOpaqueFour);
     job->levels.clear();
     job->levels.shrink_to_fit();
     job->data.reset();
@@ -834,8 +902,9 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
         return false;
 
     SImage image;
-    if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image))
-        *pTexture = Upload(std::move(image));
+    bool bOpaqueFour = false;
+    if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image, &bOpaqueFour))
+        *pTexture = Upload(std::move(image), bOpaqueFour);
     SetTextureState(*pTexture, bMipmap, nWrap);
     return true;
 }

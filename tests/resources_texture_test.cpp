@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ protected:
         std::vector<SPackEntry> entries = {
             {"Photo.jpg", Data("rgb300x200.jpg"), false},
             {"Progressive.jpg", Data("progressive.jpg"), true},
+            {"Rgb64.jpg", Data("rgb64.jpg"), true},
             {"Gray.png", Data("gray.png"), true},
             {"GrayAlpha.png", Data("graya.png"), true},
             {"Rgb.png", Data("rgb.png"), true},
@@ -139,6 +141,53 @@ TEST_F(TextureTest, ScaledToPowersOfTwoWithTheFullChain) {
     }
 }
 
+// Every level of the chain, in every channel count, is exactly the rounded average of the 2x2
+// texels of the level above.
+TEST_F(TextureTest, EachLevelIsTheRoundedAverageOfTheOneAbove) {
+    const struct {
+        const char* name;
+        GLenum format;
+        int channels;
+    } cases[] = {{"Gray.png", GL_LUMINANCE, 1},  {"GrayAlpha.png", GL_LUMINANCE_ALPHA, 2}, {"Rgb.png", GL_RGB, 3},
+                 {"Rgba.png", GL_RGBA, 4},       {"Rgb64.jpg", GL_RGB, 3},                  {"Photo.jpg", GL_RGB, 3}};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned int texture = 0;
+        ASSERT_TRUE(BindImage(c.name, &texture, true, GL_REPEAT));
+        ASSERT_NE(0u, texture);
+        std::vector<unsigned char> above;
+        int aw = 0, ah = 0;
+        for (int level = 0;; ++level) {
+            const int w = LevelParameter(level, GL_TEXTURE_WIDTH), h = LevelParameter(level, GL_TEXTURE_HEIGHT);
+            if (w <= 0)
+                break;
+            std::vector<unsigned char> texels((size_t)w * h * c.channels);
+            glGetTexImage(GL_TEXTURE_2D, level, c.format, GL_UNSIGNED_BYTE, texels.data());
+            if (level > 0) {
+                size_t wrong = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        for (int k = 0; k < c.channels; ++k) {
+                            const int x0 = aw > 1 ? 2 * x : x, y0 = ah > 1 ? 2 * y : y;
+                            const int x1 = aw > 1 ? x0 + 1 : x0, y1 = ah > 1 ? y0 + 1 : y0;
+                            auto at = [&](int xx, int yy) { return above[((size_t)yy * aw + xx) * c.channels + k]; };
+                            const int expected = (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) >> 2;
+                            wrong += texels[((size_t)y * w + x) * c.channels + k] != expected;
+                        }
+                EXPECT_EQ(0u, wrong) << "level " << level;
+            }
+            above.swap(texels);
+            aw = w;
+            ah = h;
+        }
+        EXPECT_EQ(1, aw);
+        EXPECT_EQ(1, ah);
+        glDeleteTextures(1, &texture);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
 TEST_F(TextureTest, LargerThanTheContextAllowsIsReduced) {
     GLint maxSize = Integer(GL_MAX_TEXTURE_SIZE);
     ASSERT_LE(maxSize, 16384);  // else the fixture does not show the reduction
@@ -187,6 +236,41 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
         ExpectTexel(rgba, c.width, c.width / 2, c.height - 1, c.bottom, c.tolerance);
     }
     EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
+}
+
+// A colour JPEG's texture holds exactly the RGB its decode gives (it is uploaded from four
+// channels when its sides need no scaling), inside a start's batch or not.
+TEST_F(TextureTest, AColourJpegHoldsExactlyItsDecodedTexels) {
+    std::unique_ptr<IData> data = CPackReader::LoadData("Rgb64.jpg");
+    ASSERT_TRUE(data);
+    SMiscImage decoded;
+    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)data->GetData(), data->GetSize(), &decoded));
+    ASSERT_EQ(3, decoded.channels);
+    CDrawer drawer;
+    g_pSys = &drawer;
+    for (int batch = 0; batch < 2; ++batch) {
+        SCOPED_TRACE(batch ? "in a batch" : "alone");
+        unsigned int texture = 0;
+        if (batch)
+            MiscBeginTextureBatch();
+        ASSERT_TRUE(BindImage("Rgb64.jpg", &texture, true, GL_REPEAT));
+        if (batch) {
+            MiscEndTextureBatch();
+            MiscFinishTextures(&drawer);
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        EXPECT_EQ(GL_RGB, LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT));
+        ASSERT_EQ(decoded.width, LevelParameter(0, GL_TEXTURE_WIDTH));
+        ASSERT_EQ(decoded.height, LevelParameter(0, GL_TEXTURE_HEIGHT));
+        const std::vector<unsigned char> rgba = Level0();
+        size_t differing = 0;
+        for (size_t i = 0; i < (size_t)decoded.width * decoded.height; ++i)
+            for (int k = 0; k < 3; ++k)
+                differing += rgba[i * 4 + k] != decoded.pixels[i * 3 + k];
+        EXPECT_EQ(0u, differing);
+        glDeleteTextures(1, &texture);
+    }
+    g_pSys = nullptr;
 }
 
 // Bytes that are no picture: true with texture 0, and the default texture gets the state.

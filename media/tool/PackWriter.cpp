@@ -98,9 +98,11 @@ void CPackWriter::AddEntry(const std::string& name, const std::vector<uint8_t>& 
     e.size = (uint32_t)data.size();
     e.crc = (uint32_t)crc32(0, data.data(), (uInt)data.size());
 
+    // Stored when deflate saves less than a thirty-second: already compressed images and music
+    // gain a percent or two, and inflating them costs a reader more than the bytes it saves.
     std::vector<uint8_t> payload;
     e.method = 8;
-    if (!Deflate(data, payload) || payload.size() >= data.size()) {
+    if (!Deflate(data, payload) || payload.size() + data.size() / 32 >= data.size()) {
         payload = data;
         e.method = 0;
     }

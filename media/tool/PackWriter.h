@@ -11,7 +11,7 @@ class CPackWriter {
 public:
     explicit CPackWriter(std::string password);
 
-    // Entries keep the order in which they are added. Deflated unless that does not shrink them.
+    // Entries keep the order in which they are added. Deflated unless that saves less than 1/32 of them.
     void AddEntry(const std::string& name, const std::vector<uint8_t>& data);
     // The whole archive. Empty when an entry exceeds the 32-bit ZIP limits.
     std::vector<uint8_t> Finish();
