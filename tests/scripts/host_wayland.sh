@@ -82,20 +82,32 @@ shot() { as_user grim "$@" 2>>"$tmp/err"; }  # [-o OUTPUT] FILE
 drawn() {
   convert "$1" -colorspace gray -format '%[standard-deviation]' info: | awk '{exit !($1 > 300)}'
 }
+# The headless compositor keeps showing a client's last frame after it has gone, so a picture
+# counts only once it differs from what the outputs showed before the program started (marked).
+mark_outputs() {
+  local o
+  for o in 1 2; do shot -o HEADLESS-$o "$home/shots/before$o.png" || rm -f "$home/shots/before$o.png"; done
+}
+fresh() {  # output png
+  [ -s "$home/shots/before$1.png" ] || return 0
+  [ "$(compare -metric AE "$home/shots/before$1.png" "$2" null: 2>&1 || true)" != 0 ]
+}
 wait_outputs() {  # what
   local deadline=$((SECONDS + 60)) o ok
   while [ $SECONDS -lt $deadline ]; do
     ok=0
     for o in 1 2; do
-      shot -o HEADLESS-$o "$home/shots/o$o.png" && drawn "$home/shots/o$o.png" && ok=$((ok + 1))
+      shot -o HEADLESS-$o "$home/shots/o$o.png" && drawn "$home/shots/o$o.png" && fresh $o "$home/shots/o$o.png" &&
+        ok=$((ok + 1))
     done
     [ $ok -eq 2 ] && return 0
     sleep 0.3
   done
-  fail "$1: an output stays black after 60 s"
+  fail "$1: an output stays black (or shows only what it showed before) after 60 s"
 }
 start() {  # log args...
   local log=$1; shift
+  mark_outputs
   user_cmd
   "${U[@]}" "$halcyra" "$@" 2>>"$tmp/$log" &
   saver=$!
@@ -230,6 +242,7 @@ stop_term "$wallpaper" "wallpaper"
 
 # The README's swayidle line, with a 2 s timeout: idle starts the overlay, input stops it.
 if command -v swayidle >/dev/null; then
+  mark_outputs
   user_cmd
   "${U[@]}" PATH="$home/bin:/usr/bin:/bin" swayidle -w \
     timeout 2 'halcyra --wayland-overlay -no-sound & echo $! >"$XDG_RUNTIME_DIR/halcyra.pid"' \
