@@ -34,7 +34,8 @@ XSCREENSAVER_WINDOW=nonsense "$halcyra" -root 2>"$tmp/err" || rc=$?
 # Without a display the default mode is offscreen: the first minute past the opening fade, a
 # picture every 5 s and a sheet of them, and it says where they are.
 mkdir "$tmp/cwd"
-(cd "$tmp/cwd" && "$halcyra" >"$tmp/out" 2>/dev/null) || fail "default offscreen run failed"
+(cd "$tmp/cwd" && "$halcyra" >"$tmp/out" 2>"$tmp/default.err") ||
+  fail "default offscreen run failed: $(tail -n 30 "$tmp/default.err")"
 [ "$(identify -format '%wx%h' "$tmp/cwd/halcyra-frames/frame_0000.png")" = 1280x720 ] || fail "default frame size"
 [ -s "$tmp/cwd/halcyra-frames/frame_0011.png" ] && [ ! -e "$tmp/cwd/halcyra-frames/frame_0012.png" ] ||
   fail "not twelve pictures"
