@@ -21,6 +21,20 @@ SRenderInfo Display(int id, bool main, SRect rc) {
     return info;
 }
 
+// The track decodes on a worker once a frame is drawn, which takes long on a loaded machine:
+// draws frames until the music plays, then for `seconds` more.
+void DrawUntilTheMusicPlays(CScreenSaver* shell, double seconds) {
+    for (int i = 0; i < 400 && !sndIsPlaying(AmbientSound.m_nSound); i++) {
+        shell->Draw();
+        SleepSeconds(0.025);
+    }
+    EXPECT_TRUE(sndIsPlaying(AmbientSound.m_nSound)) << "the music came in";
+    for (double t = 0; t < seconds; t += 0.05) {
+        shell->Draw();
+        SleepSeconds(0.05);
+    }
+}
+
 class SoundCapture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,9 +62,7 @@ protected:
         CScreenSaver shell;
         const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
         EXPECT_TRUE(shell.Init(&info));
-        shell.Draw();
-        SleepSeconds(seconds);
-        shell.Draw();
+        DrawUntilTheMusicPlays(&shell, seconds);
         shell.Done();
         SCapture cap;
         EXPECT_TRUE(ReadCapture(wav, &cap));
@@ -62,20 +74,6 @@ protected:
 };
 
 const int kTonePeak = 16384;  // the tone's half scale, as 16-bit samples
-
-// The track decodes on a worker once a frame is drawn, which takes long on a loaded machine:
-// draws frames until the music plays, then for `seconds` more.
-void DrawUntilTheMusicPlays(CScreenSaver* shell, double seconds) {
-    for (int i = 0; i < 400 && !sndIsPlaying(AmbientSound.m_nSound); i++) {
-        shell->Draw();
-        SleepSeconds(0.025);
-    }
-    EXPECT_TRUE(sndIsPlaying(AmbientSound.m_nSound)) << "the music came in";
-    for (double t = 0; t < seconds; t += 0.05) {
-        shell->Draw();
-        SleepSeconds(0.05);
-    }
-}
 
 TEST_F(SoundCapture, TheVolumeSettingScalesTheMusicAndZeroIsSilent) {
     struct Case {
@@ -136,10 +134,7 @@ TEST_F(SoundCapture, TheFirstViewToStopSilencesTheMusicWhileTheOtherDraws) {
     EXPECT_EQ(snd::SourceArray.size(), 1u) << "only the main display starts the music";
     // The music comes in once the main display has drawn a frame.
     ASSERT_TRUE(ctx.MakeCurrent());
-    for (int i = 0; i < 10; i++) {
-        mainShell.Draw();
-        SleepSeconds(0.05);
-    }
+    DrawUntilTheMusicPlays(&mainShell, 0.5);
     ASSERT_TRUE(second.MakeCurrent());
 
     // The other display stops first: the music ends at once and the device closes.

@@ -331,6 +331,10 @@ int RunSdlHost(const SSdlHostOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // With a full-screen window per display, focus moving between them must not minimise any.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL drops a click read within 10 ms of the window's focus event as the click that focused
+    // it: a click during a slow start comes out of the queue right behind that event, and must
+    // still end the saver.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options.eKind == SSdlHostOptions::EMBED) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "halcyra: cannot start the video system: %s\n", SDL_GetError());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # halcyra full screen under Xvfb: the window covers the display and shows the scene; mouse
 # motion in the first 2 s never ends it, five counted moves after that do not either, the sixth
-# does; a key, a click, SIGTERM and SIGINT end it with status 0; the store is never written.
+# does; a key, a click (also one that comes while it starts), SIGTERM and SIGINT end it with
+# status 0; the store is never written.
 set -euo pipefail
 build=$1
 src=$2
@@ -86,6 +87,23 @@ start_saver
 xdotool click 1
 wait_exit "$saver" 10 || fail "a click did not end the saver"
 [ "$rc" -eq 0 ] || fail "status $rc after a click"
+
+# Run 6: a click while the saver is still starting. Stopped as soon as its window shows, it finds
+# the click in its queue right behind the window's focus event, which SDL takes by default for
+# the click that focused the window and drops.
+"$halcyra" -fps 2>>"$tmp/err" &
+saver=$!
+pids+=($saver)
+for i in $(seq 3000); do
+  xdotool search --onlyvisible --name '^Halcyra$' >/dev/null 2>&1 && break
+  sleep 0.02
+done
+xdotool search --onlyvisible --name '^Halcyra$' >/dev/null 2>&1 || fail "no window for the click during the start"
+kill -STOP "$saver"
+xdotool click 1
+kill -CONT "$saver"
+wait_exit "$saver" 60 || fail "a click during the start did not end the saver"
+[ "$rc" -eq 0 ] || fail "status $rc after a click during the start"
 
 [ "$(md5sum <"$store")" = "$before" ] || fail "the store was written"
 [ "$(ls -A "$XDG_CONFIG_HOME/halcyra")" = halcyra.conf ] || fail "other files in the store's folder"
