@@ -26,6 +26,8 @@ class ISys {
 public:
     virtual unsigned int GetTexture(const char* name, bool bMipmap) = 0;
     virtual bool IsMainScreen() = 0;
+    // The group of contexts sharing this one's objects (SRenderInfo::nShareGroup); 0 for none.
+    virtual int ShareGroup() const { return 0; }
     virtual ~ISys() {}
 };
 
@@ -81,6 +83,7 @@ public:
 
     unsigned int GetTexture(const char* name, bool bMipmap) override;
     bool IsMainScreen() override;
+    int ShareGroup() const override { return m_RenderInfo.nShareGroup; }
 
     bool CheckCaps();
     // The capability rule on given strings; either may be null.

@@ -754,10 +754,7 @@ void Finish(SJob* job, bool bUpload) {
     job->image = SImage();
 }
 
-int GroupOf(const ISys* pSys) {
-    const CDrawer* pDrawer = dynamic_cast<const CDrawer*>(pSys);
-    return pDrawer ? pDrawer->m_RenderInfo.nShareGroup : 0;
-}
+int GroupOf(const ISys* pSys) { return pSys ? pSys->ShareGroup() : 0; }
 
 // A pending texture the current drawer's context can reach: its own, or its share group's.
 bool Reachable(const SJob& job) {
