@@ -420,8 +420,9 @@ TEST_F(MediaPack, TextsUseOnlyFontCharactersAndFitTheLowerLeft)
         blocks += !line.empty() && line[0] == '#';
         // The marker has no glyph and shows as a blank cell: text after it would sit a cell to
         // the right of the block's other lines, so a block's title goes on the next line.
-        if (!line.empty() && line[0] == '#')
+        if (!line.empty() && line[0] == '#') {
             EXPECT_EQ(line, "#") << "a block's marker line holds only the marker";
+        }
         ++lines;
         EXPECT_LE(line.size(), 32u) << line;
         for (size_t i = (line[0] == '#') ? 1 : 0; i < line.size(); ++i)

@@ -5,13 +5,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "SheetPaths.h"
+#include "host/ModulePlaces.h"
 #include "host/ScreenSaverView.h"
 #include "host/gtk/SheetModule.h"
 
@@ -21,40 +19,14 @@ const SSheetModule* g_pModule = nullptr;
 std::string g_sLoadError;
 std::string g_sBuilderFile;  // empty: the module's installed one
 
-std::string ExecutableDir() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return "";
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '/');
-    if (!slash) return "";
-    *slash = '\0';
-    return path;
-}
-
-// An installed tree (found from the program, so a DESTDIR tree works too), the build tree when the
-// program runs from it, then the configured prefix. HALCYRA_SHEET_MODULE names one outright.
-std::vector<std::string> ModuleCandidates() {
-    std::vector<std::string> candidates;
-    if (const char* env = std::getenv("HALCYRA_SHEET_MODULE")) {
-        candidates.push_back(env);
-        return candidates;
-    }
-    const std::string exeDir = ExecutableDir();
-    if (!exeDir.empty()) {
-        candidates.push_back(exeDir + "/" HALCYRA_SHEET_MODULE_FROM_BINDIR "/" HALCYRA_SHEET_MODULE_NAME);
-        const std::string buildDir = HALCYRA_BUILD_DIR "/";
-        if ((exeDir + "/").compare(0, buildDir.size(), buildDir) == 0)
-            candidates.push_back(HALCYRA_SHEET_MODULE_BUILD_DIR "/" HALCYRA_SHEET_MODULE_NAME);
-    }
-    candidates.push_back(HALCYRA_SHEET_MODULE_INSTALLED_DIR "/" HALCYRA_SHEET_MODULE_NAME);
-    return candidates;
-}
+const SModulePlaces kPlaces = {"HALCYRA_SHEET_MODULE", HALCYRA_SHEET_MODULE_FROM_BINDIR, HALCYRA_BUILD_DIR,
+                               HALCYRA_SHEET_MODULE_BUILD_DIR, HALCYRA_SHEET_MODULE_INSTALLED_DIR,
+                               HALCYRA_SHEET_MODULE_NAME};
 
 const SSheetModule* LoadModule(std::string* error) {
     if (g_pModule) return g_pModule;
     std::string reasons;
-    for (const std::string& path : ModuleCandidates()) {
+    for (const std::string& path : ModuleCandidates(kPlaces)) {
         if (access(path.c_str(), F_OK) != 0) continue;
         // Never closed: GTK registers types and handlers that must outlive any unload.
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

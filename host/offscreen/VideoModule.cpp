@@ -3,49 +3,24 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "VideoPaths.h"
+#include "host/ModulePlaces.h"
 #include "host/offscreen/VideoEncoder.h"
 
 namespace {
 
-std::string ExecutableDir() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return "";
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '/');
-    if (!slash) return "";
-    *slash = '\0';
-    return path;
-}
-
-// Beside an installed program (a DESTDIR tree too), the build tree when the program runs from
-// it, then the configured prefix. HALCYRA_VIDEO_MODULE names one outright.
-std::vector<std::string> ModuleCandidates() {
-    if (const char* env = std::getenv("HALCYRA_VIDEO_MODULE")) return {env};
-    std::vector<std::string> candidates;
-    const std::string exeDir = ExecutableDir();
-    if (!exeDir.empty()) {
-        candidates.push_back(exeDir + "/" HALCYRA_VIDEO_MODULE_FROM_BINDIR "/" HALCYRA_VIDEO_MODULE_NAME);
-        const std::string buildDir = HALCYRA_VIDEO_BUILD_DIR "/";
-        if ((exeDir + "/").compare(0, buildDir.size(), buildDir) == 0)
-            candidates.push_back(HALCYRA_VIDEO_MODULE_BUILD_DIR "/" HALCYRA_VIDEO_MODULE_NAME);
-    }
-    candidates.push_back(HALCYRA_VIDEO_MODULE_INSTALLED_DIR "/" HALCYRA_VIDEO_MODULE_NAME);
-    return candidates;
-}
+const SModulePlaces kPlaces = {"HALCYRA_VIDEO_MODULE", HALCYRA_VIDEO_MODULE_FROM_BINDIR, HALCYRA_VIDEO_BUILD_DIR,
+                               HALCYRA_VIDEO_MODULE_BUILD_DIR, HALCYRA_VIDEO_MODULE_INSTALLED_DIR,
+                               HALCYRA_VIDEO_MODULE_NAME};
 
 }  // namespace
 
 std::unique_ptr<CVideoEncoder> CVideoEncoder::Load(std::string* pError) {
     static HalcyraVideoEncoderEntry s_entry = nullptr;
     std::string reasons;
-    for (const std::string& path : ModuleCandidates()) {
+    for (const std::string& path : ModuleCandidates(kPlaces)) {
         if (s_entry) break;
         if (access(path.c_str(), F_OK) != 0) continue;
         // Never closed: FFmpeg's libraries keep thread-local state to the end of the process.
