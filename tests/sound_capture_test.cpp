@@ -158,36 +158,75 @@ TEST_F(SoundCapture, TheFirstViewToStopSilencesTheMusicWhileTheOtherDraws) {
     mainShell.Done();
 }
 
-// The default pack and track, as a person hears the saver: at volume 50 every captured sample is
-// half the decoded track's, from its first frame on.
-TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
-    const std::string wav = UseWaveCapture();
-    const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
-    ASSERT_TRUE(CPackReader::Init(pack.c_str())) << pack << " is built with the project";
-    std::unique_ptr<IData> entry = CPackReader::LoadData("music.ogg");
-    ASSERT_TRUE(entry);
-    STrack track;
-    ASSERT_TRUE(DecodeOgg(std::string(entry->GetData(), entry->GetSize()), &track));
-
-    COffscreenContext ctx;
-    ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
-    SAppConfig* cfg = SAppConfig::GetInstance();
-    cfg->SetDefaults();
-    cfg->m_bPreview = false;
-    cfg->m_bEnableSounds = 1;
-    cfg->m_nSoundVolume = 50;
-    {
-        CScreenSaver shell;
-        const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
-        ASSERT_TRUE(shell.Init(&info));
-        DrawUntilTheMusicPlays(&shell, 0.75);
-        shell.Done();
+// The default pack and its track, decoded, with the main display's capture.
+class SoundCaptureOfTheDefaultPack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wav = UseWaveCapture();
+        const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
+        ASSERT_TRUE(CPackReader::Init(pack.c_str())) << pack << " is built with the project";
+        std::unique_ptr<IData> entry = CPackReader::LoadData("music.ogg");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(DecodeOgg(std::string(entry->GetData(), entry->GetSize()), &track));
+        ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
+        SAppConfig* cfg = SAppConfig::GetInstance();
+        cfg->SetDefaults();
+        cfg->m_bPreview = false;
+        cfg->m_bEnableSounds = 1;
     }
-    cfg->SetDefaults();
-    CPackReader::Done();
+    void TearDown() override {
+        SAppConfig::GetInstance()->SetDefaults();
+        CPackReader::Done();
+    }
 
-    SCapture cap;
-    ASSERT_TRUE(ReadCapture(wav, &cap));
+    // Starts the main display at the volume, waits `holdBack` seconds before its first frame,
+    // draws until the music plays and `seconds` more, stops, and reads what the device wrote.
+    SCapture Play(int volume, double holdBack, double seconds) {
+        SAppConfig::GetInstance()->m_nSoundVolume = volume;
+        {
+            CScreenSaver shell;
+            const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
+            EXPECT_TRUE(shell.Init(&info));
+            if (holdBack > 0) SleepSeconds(holdBack);
+            DrawUntilTheMusicPlays(&shell, seconds);
+            shell.Done();
+        }
+        SCapture cap;
+        EXPECT_TRUE(ReadCapture(wav, &cap));
+        return cap;
+    }
+
+    // The track frame in [first, last] whose `window` frames, times `gain`, are nearest to the
+    // capture's from frame `from` on (least squares); *pError is that sum of squares.
+    size_t TrackFrameAt(const SCapture& cap, size_t from, size_t window, double gain, size_t first,
+                        size_t last, double* pError) const {
+        size_t trackAt = first;
+        double bestError = 1e30;
+        for (size_t t = first; t <= last; t++) {
+            double e = 0;
+            for (size_t j = 0; j < window && e < bestError; j++)
+                for (int c = 0; c < 2; c++) {
+                    double d = cap.samples[(from + j) * 2 + c] - gain * track.samples[(t + j) * 2 + c];
+                    e += d * d;
+                }
+            if (e < bestError) {
+                bestError = e;
+                trackAt = t;
+            }
+        }
+        *pError = bestError;
+        return trackAt;
+    }
+
+    std::string wav;
+    STrack track;
+    COffscreenContext ctx;
+};
+
+// As a person hears the saver: at volume 50 every captured sample is half the decoded track's,
+// from its first frame on.
+TEST_F(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
+    const SCapture cap = Play(50, 0, 0.75);
     const size_t onset = cap.Onset(0);
     ASSERT_LT(onset + 44100 / 2, cap.Frames()) << "half a second of music at least";
     // The listener gain steps from 0 to the volume right after the music starts, and OpenAL
@@ -197,21 +236,9 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
     ASSERT_LT(from + window, cap.Frames());
     // The music keeps step with the clock: it may come in past its first frame, and a capture
     // that lags behind the clock finds it further on still.
-    size_t trackAt = 0;
-    double bestError = 1e30;
+    double error = 0;
     const size_t last = std::min(from + 44100, track.samples.size() / 2 - 44100);
-    for (size_t t = 0; t <= last; t++) {
-        double e = 0;
-        for (size_t j = 0; j < window && e < bestError; j++)
-            for (int c = 0; c < 2; c++) {
-                double d = cap.samples[(from + j) * 2 + c] - 0.5 * track.samples[(t + j) * 2 + c];
-                e += d * d;
-            }
-        if (e < bestError) {
-            bestError = e;
-            trackAt = t;
-        }
-    }
+    const size_t trackAt = TrackFrameAt(cap, from, window, 0.5, 0, last, &error);
     EXPECT_GE(trackAt + onset, from) << "the track plays from its first frame on";
     // The stop ramps the gain down and then silences the voice: leave out the capture's tail.
     size_t until = cap.Frames();
@@ -229,56 +256,17 @@ TEST(SoundCaptureOfTheDefaultPack, TheMusicPlaysAtTheSetVolume) {
 
 // Held back while the saver starts, the music comes in where it would be had it played from the
 // start: in step with the scene's clock, whatever the first frame and the decode took.
-TEST(SoundCaptureOfTheDefaultPack, MusicHeldBackByASlowStartComesInInStep) {
-    const std::string wav = UseWaveCapture();
-    const std::string pack = std::string(HALCYRA_BINARY_DIR) + "/media.dat";
-    ASSERT_TRUE(CPackReader::Init(pack.c_str())) << pack << " is built with the project";
-    std::unique_ptr<IData> entry = CPackReader::LoadData("music.ogg");
-    ASSERT_TRUE(entry);
-    STrack track;
-    ASSERT_TRUE(DecodeOgg(std::string(entry->GetData(), entry->GetSize()), &track));
-
-    COffscreenContext ctx;
-    ASSERT_TRUE(ctx.Create(64, 48)) << ctx.Error();
-    SAppConfig* cfg = SAppConfig::GetInstance();
-    cfg->SetDefaults();
-    cfg->m_bPreview = false;
-    cfg->m_bEnableSounds = 1;
-    cfg->m_nSoundVolume = 100;
-    {
-        CScreenSaver shell;
-        const SRenderInfo info = Display(1, true, {0, 0, 64, 48});
-        ASSERT_TRUE(shell.Init(&info));
-        SleepSeconds(0.4);  // no frame yet
-        DrawUntilTheMusicPlays(&shell, 0.5);
-        shell.Done();
-    }
-    cfg->SetDefaults();
-    CPackReader::Done();
-
-    SCapture cap;
-    ASSERT_TRUE(ReadCapture(wav, &cap));
+TEST_F(SoundCaptureOfTheDefaultPack, MusicHeldBackByASlowStartComesInInStep) {
+    const SCapture cap = Play(100, 0.4, 0.5);  // no frame for 0.4 s
     const size_t onset = cap.Onset(0);
     EXPECT_GT(onset, 44100u * 3 / 10) << "nothing plays before the first frame";
     // The capture starts with the device, at the shell's start: its frame f is f frames after it.
     const size_t from = onset + 8192, window = 2048, slack = 44100 / 2;
     ASSERT_LT(from + window, cap.Frames());
     ASSERT_LT(from + slack + window, track.samples.size() / 2);
-    size_t trackAt = 0;
-    double bestError = 1e30;
-    for (size_t t = from - std::min(from, slack); t <= from + slack; t++) {
-        double e = 0;
-        for (size_t j = 0; j < window && e < bestError; j++)
-            for (int c = 0; c < 2; c++) {
-                double d = cap.samples[(from + j) * 2 + c] - track.samples[(t + j) * 2 + c];
-                e += d * d;
-            }
-        if (e < bestError) {
-            bestError = e;
-            trackAt = t;
-        }
-    }
-    EXPECT_LT(bestError / (2.0 * window), 4.0) << "the captured stretch is the track's";
+    double error = 0;
+    const size_t trackAt = TrackFrameAt(cap, from, window, 1.0, from - std::min(from, slack), from + slack, &error);
+    EXPECT_LT(error / (2.0 * window), 4.0) << "the captured stretch is the track's";
     // Started from its beginning instead, it would be 0.4 s and the decode's time behind; a
     // loaded machine's capture may lag the clock a little.
     EXPECT_NEAR((double)trackAt, (double)from, 44100 * 0.2) << "the music is where the clock says";
