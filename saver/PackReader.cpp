@@ -303,26 +303,23 @@ std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t
         return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
     }
 
-    // The whole entry in one read.
-    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize) {
-        *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
-        if (bEncrypted && PasswordRefusedElsewhere(zip, index, password)) *pError = "wrong password";
+    // An encrypted entry whose data fails may have passed a wrong password's check byte.
+    const auto fail = [&](const char* why) -> std::unique_ptr<IData> {
+        *pError = bEncrypted && PasswordRefusedElsewhere(zip, index, password) ? "wrong password" : why;
         return nullptr;
-    }
+    };
+
+    // The whole entry in one read.
+    if (nSize > 0 && zip_fread(file.get(), bytes.get(), (zip_uint64_t)nSize) != nSize)
+        return fail(DataError(zip_error_code_zip(zip_file_get_error(file.get()))));
 
     // libzip compares the CRC only when a read reaches the end of the entry, so close by
     // reading that end: nothing more may come, and no CRC or size error may be reported.
     char extra;
-    if (zip_fread(file.get(), &extra, 1) != 0) {
-        *pError = DataError(zip_error_code_zip(zip_file_get_error(file.get())));
-        if (bEncrypted && PasswordRefusedElsewhere(zip, index, password)) *pError = "wrong password";
-        return nullptr;
-    }
-    if (zip_fclose(file.release()) != 0) {
-        *pError = bEncrypted && PasswordRefusedElsewhere(zip, index, password) ? "wrong password"
-                                                                              : "damaged (checksum mismatch)";
-        return nullptr;
-    }
+    if (zip_fread(file.get(), &extra, 1) != 0)
+        return fail(DataError(zip_error_code_zip(zip_file_get_error(file.get()))));
+    if (zip_fclose(file.release()) != 0)
+        return fail("damaged (checksum mismatch)");
 
     return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
 }
