@@ -7,9 +7,11 @@
 
 namespace {
 
-// llvmpipe takes log2 of the longer of the two pixel steps' texel vectors, with an approximate
-// logarithm: staying well below 1 keeps the level of detail clearly negative.
-constexpr double MAX_TEXELS_PER_PIXEL = 0.75;
+// llvmpipe magnifies where the longer of the two pixel steps' texel vectors, taken between the
+// pixels of each 2x2 block, is at most one texel (its approximate logarithm is exact at 1 and
+// rises with it). What is measured here is that length exactly for a flat mapping; the rest of
+// the way to 1 is for the rounding of the block's coordinates.
+constexpr double MAX_TEXELS_PER_PIXEL = 0.95;
 // Corners whose clip w differ by at most this factor: the mapping is that close to affine.
 constexpr double MAX_W_RATIO = 1.01;
 

@@ -16,7 +16,7 @@ public:
     // GL_TRIANGLE_STRIP or GL_TRIANGLE_FAN; positions and unit 0's texture coordinates) with the
     // current matrices and viewport, and the texture bound to unit 0, which must be the active
     // unit and the only one enabled. The filter changes only when no pixel of them can sample
-    // below the base level: lying flat to the screen, no step of a pixel spans 0.75 of a texel.
+    // below the base level: lying flat to the screen, no step of a pixel spans 0.95 of a texel.
     CMagnifyFilter(GLenum mode, const SVertex* pVertices, size_t n);
     // Puts the texture's minifying filter back.
     ~CMagnifyFilter();

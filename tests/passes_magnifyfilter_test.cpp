@@ -112,8 +112,8 @@ TEST_F(MagnifyFilterTest, SpritesDrawTheSamePictureAndOnlyMagnifiedOnesChange) {
     PixelProjection();
     // Texels per pixel along the sides; turned, the longer side's steps along x and y each span
     // less than a pixel step along it would, and the sampler looks at those two steps.
-    const float sizes[][2] = {{0.1f, 0.1f}, {0.3f, 0.05f}, {0.7f, 0.7f}, {0.7f, 0.2f}, {0.8f, 0.1f},
-                              {0.8f, 0.8f}, {1.0f, 1.0f},  {1.3f, 0.5f}, {2.5f, 2.5f}};
+    const float sizes[][2] = {{0.1f, 0.1f}, {0.3f, 0.05f}, {0.7f, 0.7f}, {0.7f, 0.2f}, {0.9f, 0.1f},
+                              {0.9f, 0.9f}, {1.0f, 1.0f}, {1.05f, 0.3f}, {1.3f, 0.5f}, {2.5f, 2.5f}};
     int nChanged = 0, nKept = 0;
     for (const auto& k : sizes)
         for (const float angle : {0.0f, 0.4f, 2.2f}) {
@@ -122,8 +122,8 @@ TEST_F(MagnifyFilterTest, SpritesDrawTheSamePictureAndOnlyMagnifiedOnesChange) {
             // Half off the screen for some: what is cut away does not matter.
             const float cx = angle == 2.2f ? 20.0f : 200.0f;
             const bool bChanged = DrawBothWays(Sprite(cx, 150.0f, angle, k[0], k[1]), "sprite");
-            if (std::fabs(rho - 0.75) > 0.03) {
-                EXPECT_EQ(bChanged, rho < 0.75) << k[0] << " x " << k[1] << " texels a pixel, turned " << angle;
+            if (std::fabs(rho - 0.95) > 0.02) {
+                EXPECT_EQ(bChanged, rho < 0.95) << k[0] << " x " << k[1] << " texels a pixel, turned " << angle;
             }
             (bChanged ? nChanged : nKept)++;
         }
