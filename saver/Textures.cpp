@@ -912,12 +912,21 @@ bool MiscResizeImage(const SMiscImage& src, int x, int y, int w, int h, int widt
                         STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
-unsigned int MiscUploadImage(SMiscImage image) {
+bool MiscLooksDecodable(const unsigned char* bytes, int size) {
+    if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0) {
+        SImage image;
+        return dds::Decode(bytes, (size_t)size, &image);
+    }
+    return LooksDecodable(bytes, size);
+}
+
+unsigned int MiscUploadImage(SMiscImage image, bool bRepeat) {
     const unsigned int texture = Upload(std::move(image));
     if (!texture)
         return 0;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint wrap = bRepeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     return texture;
