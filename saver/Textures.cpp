@@ -543,12 +543,45 @@ bool ScaleForUpload(SImage* image, int maxSize) {
     return true;
 }
 
-// The image scaled for the context and its whole chain down to 1x1, level 0 first; empty when
-// the scaling fails.
-std::vector<SImage> MipChain(SImage image, int maxSize) {
+// True when every texel's red, green and blue are equal (texels of `step` bytes).
+bool Grey(const SImage& image, size_t step) {
+    const unsigned char* p = image.pixels.data();
+    const unsigned char* const end = p + image.pixels.size();
+    for (; p < end; p += step)
+        if (p[0] != p[1] || p[1] != p[2])
+            return false;
+    return true;
+}
+
+// A grey picture goes in as luminance (with its alpha, when it has one). llvmpipe keeps RGB as
+// four bytes a texel and luminance as one, and fetches a luminance texel as (L, L, L, 1) before
+// it filters, with the same 8-bit arithmetic as for RGB; the fixed-function stages treat
+// luminance as RGB and luminance-alpha as RGBA. So every fragment comes out the same.
+// bOpaqueFour: four channels of an RGB picture, alpha 255 and stored as RGB (see Decode).
+void Narrow(SImage* image, bool bOpaqueFour) {
+    const int c = image->channels;
+    if (c < 3 || !Grey(*image, (size_t)c))
+        return;
+    const bool bAlpha = c == 4 && !bOpaqueFour;
+    const size_t n = (size_t)image->width * image->height, keep = bAlpha ? 2 : 1;
+    unsigned char* p = image->pixels.data();
+    for (size_t i = 0; i < n; ++i) {
+        p[i * keep] = p[i * c];
+        if (bAlpha)
+            p[i * keep + 1] = p[i * c + 3];
+    }
+    image->pixels.resize(n * keep);
+    image->pixels.shrink_to_fit();
+    image->channels = (int)keep;
+}
+
+// The image scaled for the context, with the fewest channels that sample the same, and its whole
+// chain down to 1x1, level 0 first; empty when the scaling fails.
+std::vector<SImage> MipChain(SImage image, int maxSize, bool bOpaqueFour = false) {
     std::vector<SImage> levels;
     if (maxSize < 1 || !ScaleForUpload(&image, maxSize))
         return levels;
+    Narrow(&image, bOpaqueFour);
     for (;;) {
         const bool last = image.width == 1 && image.height == 1;
         levels.push_back(std::move(image));
@@ -593,7 +626,7 @@ GLint MaxTextureSize() {
 
 // A new texture with the whole chain down to 1x1; 0 when nothing could be made.
 unsigned int Upload(SImage image, bool bOpaqueFour = false) {
-    const std::vector<SImage> levels = MipChain(std::move(image), MaxTextureSize());
+    const std::vector<SImage> levels = MipChain(std::move(image), MaxTextureSize(), bOpaqueFour);
     if (levels.empty())
         return 0;
     GLuint texture = 0;
@@ -662,7 +695,7 @@ void Prepare(SJob* job) {
                                &job->bOpaqueFour);
     job->data.reset();
     if (job->bDecoded)
-        job->levels = MipChain(std::move(job->image), job->nMaxSize);
+        job->levels = MipChain(std::move(job->image), job->nMaxSize, job->bOpaqueFour);
     job->image = SImage();
 }
 
@@ -879,12 +912,21 @@ bool MiscResizeImage(const SMiscImage& src, int x, int y, int w, int h, int widt
                         STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
-unsigned int MiscUploadImage(SMiscImage image) {
+bool MiscLooksDecodable(const unsigned char* bytes, int size) {
+    if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0) {
+        SImage image;
+        return dds::Decode(bytes, (size_t)size, &image);
+    }
+    return LooksDecodable(bytes, size);
+}
+
+unsigned int MiscUploadImage(SMiscImage image, bool bRepeat) {
     const unsigned int texture = Upload(std::move(image));
     if (!texture)
         return 0;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint wrap = bRepeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     return texture;
