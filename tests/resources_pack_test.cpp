@@ -255,8 +255,9 @@ TEST_F(PackTest, FlippedDataGivesEmptyAndADamageReason) {
 }
 
 // Entries read ahead on the reader's thread come out exactly as a load reads them, bytes or the
-// reason for failing, whether the load comes before, during or after the reader's turn; a second
-// load reads again, and stopping the reader midway (Init, Done, KeepLoaded) loses nothing.
+// reason for failing, whether the load comes before, during or after the reader's turn or is one
+// the reader leaves out; a second load reads again, and stopping the reader midway (Init, Done,
+// KeepLoaded) loses nothing. A read through an archive of its own (LoadApart) gives the same.
 TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
     std::vector<SPackEntry> entries;
     for (int i = 0; i < 12; ++i)
@@ -285,9 +286,20 @@ TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
             plain.emplace_back(got, CPackReader::LastError());
         }
         EXPECT_EQ(plain[5].first == "<empty>", pack == damaged);
-        for (int order = 0; order < 3; ++order) {
+        const CPackReader::SSource source = CPackReader::Source();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            std::string why;
+            const std::unique_ptr<IData> apart = CPackReader::LoadApart(source, entries[i].name.c_str(), &why);
+            EXPECT_EQ(plain[i].first, apart ? std::string(apart->GetData(), (size_t)apart->GetSize()) : "<empty>")
+                << entries[i].name;
+            EXPECT_EQ(plain[i].second, why) << entries[i].name;
+        }
+        for (int order = 0; order < 4; ++order) {
             ASSERT_TRUE(CPackReader::Init(pack.c_str()));
-            CPackReader::ReadAhead();
+            if (order == 3)
+                CPackReader::ReadAhead({entries[5].name, entries[11].name, "Absent.bin"});
+            else
+                CPackReader::ReadAhead();
             for (size_t k = 0; k < entries.size(); ++k) {
                 const size_t i = order == 1 ? entries.size() - 1 - k : k;  // the smallest first, or the largest
                 if (order == 2 && k == 0)
@@ -306,7 +318,33 @@ TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
         CPackReader::ReadAhead();
         CPackReader::Done();
         EXPECT_EQ("<empty>", Loaded(entries[0].name.c_str()));
+        std::string why;
+        EXPECT_FALSE(CPackReader::LoadApart(source, "Absent.bin", &why));
+        EXPECT_EQ("missing", why);
+        EXPECT_FALSE(CPackReader::LoadApart(CPackReader::Source(), entries[0].name.c_str(), &why)) << "no pack open";
     }
+}
+
+// While kept, later loads of a name share the first load's bytes, which stay valid in every
+// holder whichever is dropped first, and after the keeping ends.
+TEST_F(PackTest, KeptEntriesOutliveTheirFirstHolder) {
+    const std::string stored = Noise(5000, 3), deflated = Text(40000, 'k');
+    ASSERT_TRUE(CPackReader::Init(Make("kept.zip", {{"Stored.bin", stored, false}, {"Deflated.txt", deflated, true}}).c_str()));
+    CPackReader::KeepLoaded(true);
+    for (const auto& e : {std::make_pair("Stored.bin", stored), std::make_pair("Deflated.txt", deflated)}) {
+        std::unique_ptr<IData> first = CPackReader::LoadData(e.first);
+        std::unique_ptr<IData> second = CPackReader::LoadData(e.first);
+        ASSERT_TRUE(first && second);
+        first.reset();
+        EXPECT_EQ(e.second, std::string(second->GetData(), (size_t)second->GetSize()));
+        std::unique_ptr<IData> third = CPackReader::LoadData(e.first);
+        CPackReader::KeepLoaded(false);
+        second.reset();
+        ASSERT_TRUE(third);
+        EXPECT_EQ(e.second, std::string(third->GetData(), (size_t)third->GetSize()));
+        CPackReader::KeepLoaded(true);
+    }
+    CPackReader::KeepLoaded(false);
 }
 
 // Encrypted entries need the password, plain ones are read as they are; stored or deflated only.
