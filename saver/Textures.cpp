@@ -687,6 +687,7 @@ std::condition_variable g_Done;  // a job is ready to upload
 std::vector<std::unique_ptr<SJob>> g_Jobs;  // in request order
 size_t g_nNext = 0;                          // the first job no thread has taken
 bool g_bLater = false;                       // loads are of images drawn only later
+bool g_bOpen = false;                        // a batch is open: more loads may come; guarded by g_Lock
 size_t g_nPending = 0;                       // jobs not uploaded or dropped
 bool g_bEnding = false;
 int g_nDepth = 0;
@@ -708,10 +709,11 @@ void Work() {
     for (;;) {
         while (g_nNext < g_Jobs.size() && g_Jobs[g_nNext]->bTaken)
             g_nNext++;
-        // In the order of the loads, the images drawn later after all the others.
+        // In the order of the loads, the images drawn later after all the others, once the
+        // batch has closed (no other load can come).
         SJob* job = nullptr;
         for (size_t i = g_nNext; i < g_Jobs.size() && (!job || job->bLater); ++i)
-            if (!g_Jobs[i]->bTaken && (!job || !g_Jobs[i]->bLater))
+            if (!g_Jobs[i]->bTaken && (!job || !g_Jobs[i]->bLater) && (!g_Jobs[i]->bLater || !g_bOpen))
                 job = g_Jobs[i].get();
         if (!job) {
             if (g_bEnding)
@@ -749,6 +751,20 @@ void StopWorkers() {
     g_bEnding = false;
 }
 
+// A start's images are decoded, uploaded and freed one after another. Held in the heap (neither
+// mapped apart nor trimmed as they are freed), each freed buffer takes the next image's texels or
+// the driver's storage for it instead of fresh pages, which cost about a millisecond a megabyte
+// in page faults; TidyUp hands them back. Afterwards glibc's limits are those its own adjustment
+// reaches (32 MB for mapping apart) and its default for trimming.
+void HoldFreedMemory(bool bHold) {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, bHold ? 1 << 30 : 128 << 10);
+#else
+    (void)bHold;
+#endif
+}
+
 // With no job left to upload and no batch open, the workers and the list go.
 void TidyUp() {
     if (g_nPending || g_nDepth)
@@ -760,6 +776,7 @@ void TidyUp() {
     // The decoded images were freed in the workers' own heaps, which keep the pages otherwise.
     malloc_trim(0);
 #endif
+    HoldFreedMemory(false);
 }
 
 // Joins the workers should the process end with images still pending.
@@ -863,8 +880,13 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
 
 void MiscBeginTextureBatch() {
     using namespace batch;
-    if (g_nDepth++ > 0 || !g_Workers.empty())
+    if (g_nDepth++ == 0) {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        g_bOpen = true;
+    }
+    if (g_nDepth > 1 || !g_Workers.empty())
         return;
+    HoldFreedMemory(true);
     const int workers = WorkerCount();
     for (int i = 0; i < workers; ++i)
         g_Workers.emplace_back(Work);
@@ -876,6 +898,11 @@ void MiscEndTextureBatch() {
     using namespace batch;
     if (g_nDepth == 0 || --g_nDepth > 0)
         return;
+    {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        g_bOpen = false;
+    }
+    g_Wake.notify_all();
     TidyUp();
 }
 
