@@ -44,17 +44,6 @@ private:
     int m_nSize;
 };
 
-// One more owner of an entry kept for later loads (KeepLoaded): the bytes are not copied.
-class _shared : public IData {
-public:
-    explicit _shared(std::shared_ptr<IData> pData) : m_pData(std::move(pData)) {}
-
-    const char* GetData() override { return m_pData->GetData(); }
-    int GetSize() override { return m_pData->GetSize(); }
-
-private:
-    std::shared_ptr<IData> m_pData;
-};
 
 const size_t MAX_NAME = 256;  // names this long or longer are refused
 const zip_uint64_t MAX_DEFLATE_RATIO = 1032;
@@ -379,7 +368,7 @@ std::string CPackReader::m_sPath;
 std::string CPackReader::m_sLastError;
 std::string CPackReader::m_sOpenError;
 bool CPackReader::m_bKeep = false;
-std::map<std::string, std::shared_ptr<IData>> CPackReader::m_Kept;
+std::map<std::string, std::string> CPackReader::m_Kept;
 
 bool CPackReader::Init(const char* path) {
     const bool bOpen = Open(path);
@@ -445,17 +434,20 @@ std::unique_ptr<IData> CPackReader::LoadData(const char* name) {
     if (m_bKeep && name) {
         for (const char* p = name; *p; ++p) key.push_back(*p >= 'A' && *p <= 'Z' ? (char)(*p - 'A' + 'a') : *p);
         const auto kept = m_Kept.find(key);
-        if (kept != m_Kept.end())
-            return std::unique_ptr<IData>(new _shared(kept->second));
+        if (kept != m_Kept.end()) {
+            const std::string& bytes = kept->second;
+            char* pCopy = new (std::nothrow) char[bytes.empty() ? 1 : bytes.size()];
+            if (pCopy) {
+                memcpy(pCopy, bytes.data(), bytes.size());
+                return std::unique_ptr<IData>(new _data(pCopy, (int)bytes.size()));
+            }
+        }
     }
     result = _LoadFromPack(name);
     if (!result && m_sLastError.empty())
         m_sLastError = "damaged";
-    if (result && m_bKeep) {
-        std::shared_ptr<IData> shared(std::move(result));
-        m_Kept[key] = shared;
-        return std::unique_ptr<IData>(new _shared(std::move(shared)));
-    }
+    if (result && m_bKeep)
+        m_Kept[key].assign(result->GetData(), (size_t)result->GetSize());
     return result;
 }
 

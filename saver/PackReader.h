@@ -30,7 +30,7 @@ public:
     // Why the last Init failed; empty while a pack is open.
     static const std::string& OpenError() { return m_sOpenError; }
 
-    // While on, entries that load are kept, and later loads of the same name share their bytes:
+    // While on, entries that load are kept, and later loads of the same name are copies of them:
     // the start-up decrypts each entry once, though the required-entry check reads it before the
     // loaders do. Turning it off (or Init, or Done) drops what was kept.
     static void KeepLoaded(bool bKeep);
@@ -68,5 +68,5 @@ private:
     static std::string m_sLastError;
     static std::string m_sOpenError;
     static bool m_bKeep;
-    static std::map<std::string, std::shared_ptr<IData>> m_Kept;  // by the name as asked, ASCII letters folded
+    static std::map<std::string, std::string> m_Kept;  // by the name as asked, ASCII letters folded
 };

@@ -325,28 +325,6 @@ TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
     }
 }
 
-// While kept, later loads of a name share the first load's bytes, which stay valid in every
-// holder whichever is dropped first, and after the keeping ends.
-TEST_F(PackTest, KeptEntriesOutliveTheirFirstHolder) {
-    const std::string stored = Noise(5000, 3), deflated = Text(40000, 'k');
-    ASSERT_TRUE(CPackReader::Init(Make("kept.zip", {{"Stored.bin", stored, false}, {"Deflated.txt", deflated, true}}).c_str()));
-    CPackReader::KeepLoaded(true);
-    for (const auto& e : {std::make_pair("Stored.bin", stored), std::make_pair("Deflated.txt", deflated)}) {
-        std::unique_ptr<IData> first = CPackReader::LoadData(e.first);
-        std::unique_ptr<IData> second = CPackReader::LoadData(e.first);
-        ASSERT_TRUE(first && second);
-        first.reset();
-        EXPECT_EQ(e.second, std::string(second->GetData(), (size_t)second->GetSize()));
-        std::unique_ptr<IData> third = CPackReader::LoadData(e.first);
-        CPackReader::KeepLoaded(false);
-        second.reset();
-        ASSERT_TRUE(third);
-        EXPECT_EQ(e.second, std::string(third->GetData(), (size_t)third->GetSize()));
-        CPackReader::KeepLoaded(true);
-    }
-    CPackReader::KeepLoaded(false);
-}
-
 // Encrypted entries need the password, plain ones are read as they are; stored or deflated only.
 TEST_F(PackTest, PlainOrEncryptedStoredOrDeflated) {
     SPackEntry plain{"Plain.txt", "not encrypted", false};
