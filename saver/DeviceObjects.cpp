@@ -11,6 +11,7 @@
 #include "Assert.h"
 #include "Camera.h"
 #include "Misc.h"
+#include "PackReader.h"
 
 CDeviceObjects::CDeviceObjects()
     : m_pPlanet(nullptr),
@@ -79,15 +80,30 @@ int CDeviceObjects::Init() {
         m_vPhotos.assign((size_t)m_pPhotoFolder->Count(), 0);
         for (int i = 0; i < m_pPhotoFolder->Count(); i++) m_vPhotoOrder.push_back(i);
     }
-    MiscLaterTextures(true);
-    for (int i = 1; !m_pPhotoFolder; i++) {
-        snprintf(szName, sizeof(szName), "Photo%.2d.jpg", i);
-        GLuint nPhoto = 0;
-        MiscGetTexture(szName, &nPhoto);
-        if (!nPhoto) break;
-        m_vPhotos.push_back(nPhoto);
-        m_vPhotoOrder.push_back((int)m_vPhotos.size() - 1);
+    if (!m_pPhotoFolder) {
+        // The pack's photos, up to the first that is missing or no image (by the name or its
+        // ".dds" one, as textures are looked up): their bytes are kept, and each is decoded as
+        // its group draws near, so only the group on show is a texture.
+        std::vector<std::string> vPictures;
+        for (int i = 1;; i++) {
+            snprintf(szName, sizeof(szName), "Photo%.2d.jpg", i);
+            auto looks = [](const std::unique_ptr<IData>& p) {
+                return p && MiscLooksDecodable((const unsigned char*)p->GetData(), p->GetSize());
+            };
+            std::unique_ptr<IData> pData = CPackReader::LoadData(szName);
+            if (!looks(pData)) {
+                snprintf(szName, sizeof(szName), "Photo%.2d.dds", i);
+                pData = CPackReader::LoadData(szName);
+            }
+            if (!looks(pData)) break;
+            vPictures.emplace_back(pData->GetData(), (size_t)pData->GetSize());
+        }
+        m_vPhotos.assign(vPictures.size(), 0);
+        for (size_t i = 0; i < vPictures.size(); i++) m_vPhotoOrder.push_back((int)i);
+        if (!vPictures.empty()) m_pPhotoFolder.reset(new CPhotoFolder(std::move(vPictures), true));
     }
+
+    MiscLaterTextures(true);
     MiscGetTexture("Border.png", &m_nBorderTexture);
     MiscLaterTextures(false);
 

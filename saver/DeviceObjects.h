@@ -70,8 +70,9 @@ public:
     std::vector<GLuint> m_vPhotos;
     GLuint m_nBorderTexture;
     std::vector<int> m_vPhotoOrder;
-    // The user's own pictures, when a folder of them was chosen: m_vPhotos then holds a texture
-    // only for the pictures of the current and the next group, 0 for the others.
+    // The pictures the groups show, the user's own when a folder of them was chosen, else the
+    // pack's photos: m_vPhotos then holds a texture only for the pictures of the group on show
+    // (a folder's: and of the next group), 0 for the others.
     std::unique_ptr<CPhotoFolder> m_pPhotoFolder;
     int m_nTextStage;
     float m_fTextChars;

@@ -18,8 +18,12 @@ bool MiscDecodeImage(const unsigned char* bytes, int size, SMiscImage* image, lo
 // The w x h rectangle at (x, y) of src, filtered to width x height; safe on any thread.
 bool MiscResizeImage(const SMiscImage& src, int x, int y, int w, int h, int width, int height,
                      SMiscImage* dst);
-// A mipmapped, edge-clamped texture of the current context; 0 when none could be made.
-unsigned int MiscUploadImage(SMiscImage image);
+// True when the bytes are an image BindImage would make a texture of, judged as a display's
+// start does: a DDS by its decode, the rest by their header. Safe on any thread.
+bool MiscLooksDecodable(const unsigned char* bytes, int size);
+// A mipmapped texture of the current context, edge-clamped or (bRepeat) repeating as the pack's
+// textures do; 0 when none could be made. The binding of the active unit is the texture after.
+unsigned int MiscUploadImage(SMiscImage image, bool bRepeat = false);
 
 // Decodes pack entry `name` into a texture of the current context. False only when the entry
 // cannot be read; true otherwise, with *pTexture 0 when the bytes are not a decodable image.

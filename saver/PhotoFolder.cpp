@@ -218,8 +218,9 @@ bool CPhotoFolder::Load(const std::string& path, SMiscImage* framed) {
     return Frame(picture, framed);
 }
 
-CPhotoFolder::CPhotoFolder(std::vector<std::string> files) : m_pState(std::make_shared<SState>()) {
+CPhotoFolder::CPhotoFolder(std::vector<std::string> files, bool bEncoded) : m_pState(std::make_shared<SState>()) {
     m_pState->m_vFiles = std::move(files);
+    m_pState->m_bEncoded = bEncoded;
     m_Thread = std::thread(&CPhotoFolder::Run, m_pState);
 }
 
@@ -291,7 +292,10 @@ void CPhotoFolder::Run(std::shared_ptr<SState> state) {
         s.m_nBusy = index;
         lock.unlock();
         SMiscImage framed;
-        const bool ok = Load(s.m_vFiles[(size_t)index], &framed);
+        const std::string& file = s.m_vFiles[(size_t)index];
+        const bool ok = s.m_bEncoded ? file.size() <= 0x7fffffff &&
+                                           MiscDecodeImage((const unsigned char*)file.data(), (int)file.size(), &framed)
+                                     : Load(file, &framed);
         lock.lock();
         s.m_nBusy = -1;
         if (ok)

@@ -1,7 +1,8 @@
-// PhotoFolder.h - the user's own pictures in place of the pack's photos. Only the names are read
-// at start; a worker thread decodes a picture, then scales and centre-crops it to the photo
-// frame's shape, when its group draws near. Start-up therefore costs the same for 20 pictures
-// as for 2000, and a few framed pictures are held at any time.
+// PhotoFolder.h - the pictures the photo groups show, decoded by a worker thread when their group
+// draws near: the user's own pictures in place of the pack's photos (only the names are read at
+// start; each is scaled and centre-cropped to the photo frame's shape), or the pack's photos
+// (their bytes are kept; each is decoded as it is). Start-up therefore costs the same for 20
+// pictures as for 2000, and a few pictures are held at any time.
 #pragma once
 
 #include <condition_variable>
@@ -38,12 +39,15 @@ public:
     // can show.
     static bool Load(const std::string& path, SMiscImage* framed);
 
-    explicit CPhotoFolder(std::vector<std::string> files);
+    // files: the paths of pictures to read and frame, or with bEncoded the pictures' bytes, to
+    // decode unframed.
+    explicit CPhotoFolder(std::vector<std::string> files, bool bEncoded = false);
     ~CPhotoFolder();
     CPhotoFolder(const CPhotoFolder&) = delete;
     CPhotoFolder& operator=(const CPhotoFolder&) = delete;
 
     int Count() const { return (int)m_pState->m_vFiles.size(); }
+    bool Encoded() const { return m_pState->m_bEncoded; }
     // The pictures needed soon, the most urgent first; pending work for others is dropped.
     void Want(const std::vector<int>& indices);
     enum EResult { PENDING, READY, FAILED };
@@ -57,6 +61,7 @@ private:
     // never waits for a decode, so the saver still ends at once when it is told to.
     struct SState {
         std::vector<std::string> m_vFiles;
+        bool m_bEncoded = false;
         std::mutex m_Mutex;
         std::condition_variable m_Work;
         std::condition_variable m_Done;

@@ -6,6 +6,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -262,7 +263,10 @@ void sndInit() {
     QuietenSoundLibraries();
     sndDevice = alcOpenDevice(nullptr);
     if (sndDevice) {
-        sndContext = alcCreateContext(sndDevice, nullptr);
+        // The music plays dry: without effect sends each of the context's voices (OpenAL Soft
+        // makes 256 at once) is smaller, 0.8 MB in all.
+        const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        sndContext = alcCreateContext(sndDevice, attributes);
         if (sndContext) alcMakeContextCurrent(sndContext);
     }
     if (!sndContext) {  // no device or no context: silent, and no AL call without a context

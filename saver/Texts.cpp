@@ -240,7 +240,7 @@ int CDeviceObjects::RunTexts(bool bDraw) {
                                   : nOrder >= 0 && (size_t)nOrder < m_vPhotos.size() ? m_vPhotos[(size_t)nOrder] : 0;
             // The photo sits inside the frame with 11% cut from its top and bottom.
             // A picture of the user's folder that cannot be read leaves its frame empty.
-            if (nPhoto || !m_pPhotoFolder)
+            if (nPhoto || !m_pPhotoFolder || m_pPhotoFolder->Encoded())
                 RenderTextureWithAlpha(nPhoto, 0.912f * s.w, 0.78f * 0.912f * s.h, s.x + 0.088f * s.w * 0.5f,
                                    s.y + 0.14432001f * s.h * a, s.b, 0.0f, 0.11f, 1.0f, 0.89f, false);
             RenderTextureWithAlpha(m_nBorderTexture, s.w, s.h, s.x, s.y, s.b, 0.0f, 0.0f, 1.0f, 1.0f, false);
@@ -278,9 +278,12 @@ void CDeviceObjects::UpdateFolderPhotos() {
     if (!m_pPhotoFolder || m_vPhotoOrder.empty()) return;
     const int P = (int)m_vPhotoOrder.size();
     // A caption step comes before the group m_nPhotoIndex; a photo step shows it and the
-    // caption after it leads to the next one.
+    // caption after it leads to the next one. The pack's photos decode in milliseconds, during
+    // the caption before their group; a folder's pictures may take long, so the next group's
+    // come while a group shows.
     std::vector<int> vWanted;
-    for (int i = 0; i < 6; i++) {
+    const int nAhead = m_pPhotoFolder->Encoded() ? 3 : 6;
+    for (int i = 0; i < nAhead; i++) {
         const int nOrder = m_vPhotoOrder[(size_t)((m_nPhotoIndex + i) % P)];
         if (std::find(vWanted.begin(), vWanted.end(), nOrder) == vWanted.end()) vWanted.push_back(nOrder);
     }
@@ -296,7 +299,7 @@ void CDeviceObjects::UpdateFolderPhotos() {
     for (int nOrder : vWanted) {
         SMiscImage framed;
         if (!m_vPhotos[(size_t)nOrder] && m_pPhotoFolder->Take(nOrder, &framed) == CPhotoFolder::READY)
-            m_vPhotos[(size_t)nOrder] = MiscUploadImage(std::move(framed));
+            m_vPhotos[(size_t)nOrder] = MiscUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
     }
 }
 
@@ -306,6 +309,6 @@ GLuint CDeviceObjects::FolderPhoto(int nOrder) {
     SMiscImage framed;
     // Made ahead during the caption before; waited for only when that was too short.
     if (!nPhoto && m_pPhotoFolder->Wait(nOrder, &framed) == CPhotoFolder::READY)
-        nPhoto = MiscUploadImage(std::move(framed));
+        nPhoto = MiscUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
     return nPhoto;
 }

@@ -554,6 +554,56 @@ bool ScaleForUpload(SImage* image, int maxSize) {
     return true;
 }
 
+// True when every texel's red, green and blue are equal (texels of `step` bytes).
+bool Grey(const unsigned char* p, size_t bytes, size_t step) {
+    const unsigned char* const end = p + bytes;
+    for (; p < end; p += step)
+        if (p[0] != p[1] || p[1] != p[2])
+            return false;
+    return true;
+}
+
+// A grey picture goes in as luminance (with its alpha, when it has one). llvmpipe keeps RGB as
+// four bytes a texel and luminance as one, and fetches a luminance texel as (L, L, L, 1) before
+// it filters, with the same 8-bit arithmetic as for RGB; the fixed-function stages treat
+// luminance as RGB and luminance-alpha as RGBA. So every fragment comes out the same.
+// bOpaqueFour: four channels of an RGB picture, alpha 255 and stored as RGB (see Decode).
+// The n texels of c channels at p are narrowed in place, to the front; the channels they keep.
+int NarrowTexels(unsigned char* p, size_t n, int c, bool bOpaqueFour) {
+    if (c < 3 || !Grey(p, n * (size_t)c, (size_t)c))
+        return c;
+    const bool bAlpha = c == 4 && !bOpaqueFour;
+    const size_t keep = bAlpha ? 2 : 1;
+    for (size_t i = 0; i < n; ++i) {
+        p[i * keep] = p[i * c];
+        if (bAlpha)
+            p[i * keep + 1] = p[i * c + 3];
+    }
+    return (int)keep;
+}
+
+void Narrow(SImage* image, bool bOpaqueFour) {
+    const size_t n = (size_t)image->width * image->height;
+    image->channels = NarrowTexels(image->pixels.data(), n, image->channels, bOpaqueFour);
+    if (image->pixels.size() == n * image->channels)
+        return;
+    image->pixels.resize(n * image->channels);
+    image->pixels.shrink_to_fit();
+}
+
+// The decoder's buffer narrowed as Narrow does, the rest of it given back.
+void Narrow(SImage* image, SDecoderPixels* decoded, bool bOpaqueFour) {
+    const size_t n = (size_t)image->width * image->height;
+    const int c = NarrowTexels(decoded->get(), n, image->channels, bOpaqueFour);
+    if (c == image->channels)
+        return;
+    image->channels = c;
+    if (unsigned char* p = (unsigned char*)realloc(decoded->get(), n * c)) {
+        (void)decoded->release();
+        decoded->reset(p);
+    }
+}
+
 // A texture's whole chain down to 1x1, level 0 first; empty when the scaling failed. Level 0
 // stays in the decoder's buffer when it needs no scaling (levels[0].pixels is then empty).
 struct SChain {
@@ -565,15 +615,16 @@ struct SChain {
     bool empty() const { return levels.empty(); }
 };
 
-// The image scaled for the context and its chain. Its texels are in image.pixels, or in
-// decoded when that holds any.
-SChain MipChain(SImage image, int maxSize, SDecoderPixels decoded = NoDecoderPixels()) {
+// The image scaled for the context, with the fewest channels that sample the same, and its
+// chain. Its texels are in image.pixels, or in decoded when that holds any.
+SChain MipChain(SImage image, int maxSize, bool bOpaqueFour = false, SDecoderPixels decoded = NoDecoderPixels()) {
     SChain chain;
     if (maxSize < 1)
         return chain;
     const bool bFits = image.width <= maxSize && image.height <= maxSize && IsPowerOfTwo(image.width) &&
                        IsPowerOfTwo(image.height);
     if (decoded && bFits) {
+        Narrow(&image, &decoded, bOpaqueFour);
         chain.base = std::move(decoded);
     } else {
         if (decoded)
@@ -581,6 +632,7 @@ SChain MipChain(SImage image, int maxSize, SDecoderPixels decoded = NoDecoderPix
         decoded.reset();
         if (!ScaleForUpload(&image, maxSize))
             return chain;
+        Narrow(&image, bOpaqueFour);
     }
     for (;;) {
         const bool last = image.width == 1 && image.height == 1;
@@ -627,7 +679,7 @@ GLint MaxTextureSize() {
 
 // A new texture with the whole chain down to 1x1; 0 when nothing could be made.
 unsigned int Upload(SImage image, bool bOpaqueFour = false, SDecoderPixels decoded = NoDecoderPixels()) {
-    const SChain chain = MipChain(std::move(image), MaxTextureSize(), std::move(decoded));
+    const SChain chain = MipChain(std::move(image), MaxTextureSize(), bOpaqueFour, std::move(decoded));
     if (chain.empty())
         return 0;
     GLuint texture = 0;
@@ -700,7 +752,7 @@ void Prepare(SJob* job) {
                                &job->bOpaqueFour, &decoded);
     job->data.reset();
     if (job->bDecoded)
-        job->levels = MipChain(std::move(job->image), job->nMaxSize, std::move(decoded));
+        job->levels = MipChain(std::move(job->image), job->nMaxSize, job->bOpaqueFour, std::move(decoded));
     job->image = SImage();
 }
 
@@ -949,12 +1001,21 @@ bool MiscResizeImage(const SMiscImage& src, int x, int y, int w, int h, int widt
                         STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
-unsigned int MiscUploadImage(SMiscImage image) {
+bool MiscLooksDecodable(const unsigned char* bytes, int size) {
+    if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0) {
+        SImage image;
+        return dds::Decode(bytes, (size_t)size, &image);
+    }
+    return LooksDecodable(bytes, size);
+}
+
+unsigned int MiscUploadImage(SMiscImage image, bool bRepeat) {
     const unsigned int texture = Upload(std::move(image));
     if (!texture)
         return 0;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint wrap = bRepeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     return texture;

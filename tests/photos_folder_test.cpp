@@ -1,6 +1,7 @@
 // photos_folder_test.cpp - the user's own pictures: which files a folder offers, framing to the
 // photo frame's shape without squeezing, the worker that makes them ahead, and a folder of
-// twenty pictures of mixed sizes and aspects drawn by the photo groups into an offscreen frame.
+// twenty pictures of mixed sizes and aspects drawn by the photo groups into an offscreen frame;
+// and the pack's photos, held as textures only while their group is near.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include "saver/GL.h"
 #include "saver/PhotoFolder.h"
 #include "saver/Screensaver.h"
+#include "scene_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -301,4 +303,81 @@ TEST_F(PhotoFolderTest, ExifOrientationTurnsThePictureUpright) {
         EXPECT_NEAR(b.x1, S / 3, S / 20);
         EXPECT_LT(b.y1, S / 2);
     }
+}
+
+// The pack's photos: none is decoded at the start; while the groups go by, only the group on show
+// (or, during the caption before it, the group to come) is held as textures, and each holds
+// exactly what the pack's entry gives as a texture of its own, repeating as the pack's do.
+TEST_F(PhotoFolderTest, ThePacksPhotosAreTexturesOnlyWhileTheirGroupIsNear) {
+    const int N = 7, W = 64, H = 48;
+    COffscreenContext context;
+    ASSERT_TRUE(context.Create(W, H)) << context.Error();
+    std::vector<std::pair<std::string, std::string>> entries = {{"Layers.txt", "Circle *\n"}};
+    for (int k = 0; k < N; ++k) {
+        const SMiscImage disc = Disc(k % 2 ? 64 : 40, 32, 3, (unsigned char)(30 + 25 * k));
+        const std::string path = (m_Dir / "p").string();
+        ASSERT_TRUE(k % 2 ? stbi_write_jpg(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 90)
+                          : stbi_write_png(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 0));
+        std::ifstream in(path, std::ios::binary);
+        char name[32];
+        snprintf(name, sizeof(name), "Photo%.2d.jpg", k + 1);
+        entries.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    CScenePack pack(entries);
+    ASSERT_TRUE(pack.IsOpen());
+    auto level0 = [] {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<unsigned char> rgba((size_t)w * h * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    std::vector<std::vector<unsigned char>> expected;
+    for (int k = 0; k < N; ++k) {
+        unsigned int t = 0;
+        ASSERT_TRUE(BindImage(entries[(size_t)k + 1].first.c_str(), &t, true, GL_REPEAT));
+        expected.push_back(level0());
+        glDeleteTextures(1, &t);
+    }
+
+    SAppConfig::GetInstance()->SetDefaults();
+    CScreensaver* pScene = CScreensaver::Instance();
+    pScene->m_rcRender = SRect{0, 0, W, H};
+    pScene->m_rcTotal = pScene->m_rcRender;
+    CFakeSys sys;
+    CDeviceObjects& o = pScene->m_DeviceObjects[0];
+    ASSERT_EQ(o.Init(), 1);
+    ASSERT_EQ(o.m_vPhotos, std::vector<GLuint>(N, 0));
+    o.m_vTexts.assign(1, std::vector<std::string>(1, "x"));
+    pScene->m_fElapsedTime = 0.25f;
+    int groups = 0;
+    std::vector<bool> seen(N, false);
+    for (int frame = 0; frame < 400; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const int before = o.m_nPhotoIndex;
+        o.RenderTexts();
+        groups += o.m_nPhotoIndex != before;
+        std::vector<int> group;
+        for (int i = 0; i < 3; ++i) group.push_back(o.m_vPhotoOrder[(size_t)((o.m_nPhotoIndex + i) % N)]);
+        for (int k = 0; k < N; ++k) {
+            const GLuint t = o.m_vPhotos[(size_t)k];
+            if (!t) continue;
+            ASSERT_NE(std::find(group.begin(), group.end(), k), group.end()) << "photo " << k << " is held";
+            seen[(size_t)k] = true;
+            glBindTexture(GL_TEXTURE_2D, t);
+            GLint wrap[2] = {0, 0};
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap[0]);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap[1]);
+            EXPECT_EQ(wrap[0], GL_REPEAT);
+            EXPECT_EQ(wrap[1], GL_REPEAT);
+            EXPECT_EQ(level0(), expected[(size_t)k]) << "photo " << k;
+        }
+    }
+    EXPECT_GE(groups, 3) << "the groups went by";
+    EXPECT_EQ(seen, std::vector<bool>(N, true)) << "every photo came";
+    o.Release();
+    EXPECT_EQ(o.m_vPhotos.size(), 0u);
+    o.m_vTexts.clear();
+    o.m_vPhotoOrder.clear();
 }

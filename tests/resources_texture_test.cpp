@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -56,6 +64,36 @@ protected:
         std::string widePath = FixturePath("wide.png");
         ASSERT_TRUE(WritePngRGBA(widePath.c_str(), 16385, 1, wide.data()));
         entries.push_back({"Wide.png", ReadFile(widePath), false});
+        // Grey pictures in every channel count that holds colour, one almost grey, and a grey
+        // colour JPEG: 24 x 20 (scaled up), the JPEG 64 x 64.
+        struct SGrey {
+            const char* name;
+            int channels;
+            bool bOpaque, bOneOff;
+        } const greys[] = {{"GreyRgb.png", 3, true, false},
+                           {"GreyRgba.png", 4, false, false},
+                           {"OpaqueGreyRgba.png", 4, true, false},
+                           {"AlmostGrey.png", 3, true, true}};
+        for (const SGrey& g : greys) {
+            std::vector<unsigned char> pixels(24 * 20 * g.channels);
+            for (int i = 0; i < 24 * 20; ++i) {
+                unsigned char* p = &pixels[(size_t)i * g.channels];
+                p[0] = p[1] = p[2] = (unsigned char)(i * 37 % 256);
+                if (g.channels == 4)
+                    p[3] = g.bOpaque ? 255 : (unsigned char)(i * 11 % 256);
+            }
+            if (g.bOneOff)
+                pixels[(7 * 24 + 5) * g.channels + 1] ^= 0x40;
+            std::string path = FixturePath(g.name);
+            ASSERT_TRUE(stbi_write_png(path.c_str(), 24, 20, g.channels, pixels.data(), 0));
+            entries.push_back({g.name, ReadFile(path), true});
+        }
+        std::vector<unsigned char> grey(64 * 64 * 3);
+        for (int i = 0; i < 64 * 64; ++i)
+            grey[i * 3] = grey[i * 3 + 1] = grey[i * 3 + 2] = (unsigned char)((i % 64) * 4 ^ (i / 64) * 2);
+        std::string jpeg = FixturePath("grey.jpg");
+        ASSERT_TRUE(stbi_write_jpg(jpeg.c_str(), 64, 64, 3, grey.data(), 90));
+        entries.push_back({"GreyColour.jpg", ReadFile(jpeg), true});
         for (const SPackEntry& e : entries)
             ASSERT_FALSE(e.bytes.empty()) << e.name;
         std::string path = FixturePath("textures.zip");
@@ -271,6 +309,135 @@ TEST_F(TextureTest, AColourJpegHoldsExactlyItsDecodedTexels) {
         glDeleteTextures(1, &texture);
     }
     g_pSys = nullptr;
+}
+
+// The texels of every level of the bound texture (luminance spread to red, green and blue), each
+// level uploaded into a new texture stored as RGB (RGBA with bAlpha), with the same filters.
+unsigned int StoredWide(bool bAlpha) {
+    const GLint stored = LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT);
+    const bool bLuminance = stored == GL_LUMINANCE || stored == GL_LUMINANCE_ALPHA;
+    const GLenum read = bLuminance ? (GLenum)stored : bAlpha ? GL_RGBA : GL_RGB;
+    const int n = bAlpha ? 4 : 3, nRead = bLuminance ? n - 2 : n;
+    std::vector<std::vector<unsigned char>> levels;
+    std::vector<std::pair<int, int>> sides;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int level = 0; LevelParameter(level, GL_TEXTURE_WIDTH) > 0; ++level) {
+        const int w = LevelParameter(level, GL_TEXTURE_WIDTH), h = LevelParameter(level, GL_TEXTURE_HEIGHT);
+        std::vector<unsigned char> texels((size_t)w * h * nRead), wide((size_t)w * h * n);
+        glGetTexImage(GL_TEXTURE_2D, level, read, GL_UNSIGNED_BYTE, texels.data());
+        for (size_t i = 0; i < (size_t)w * h; ++i)
+            for (int k = 0; k < n; ++k)
+                wide[i * n + k] = texels[i * nRead + (bLuminance ? (k < 3 ? 0 : 1) : k)];
+        sides.push_back({w, h});
+        levels.push_back(std::move(wide));
+    }
+    unsigned int texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLenum format = bAlpha ? GL_RGBA : GL_RGB;
+    for (size_t level = 0; level < levels.size(); ++level)
+        glTexImage2D(GL_TEXTURE_2D, (GLint)level, (GLint)format, sides[level].first, sides[level].second, 0, format,
+                     GL_UNSIGNED_BYTE, levels[level].data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return texture;
+}
+
+// The texture on a quad over the view, tiled 2.7 times across and 1.9 times down (minified into
+// its mipmaps at 64 x 64), under the texture environment given; the view's pixels.
+std::vector<unsigned char> DrawTiled(COffscreenContext* context, unsigned int texture, GLenum env) {
+    glViewport(0, 0, 64, 64);
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, (GLint)env);
+    if (env == GL_COMBINE) {  // the planet's day and night blend: texture against the colour
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+    }
+    glBegin(GL_QUADS);
+    glColor4f(0.9f, 0.5f, 0.3f, 0.8f);
+    glTexCoord2f(0.1f, 0.0f); glVertex2f(0, 0);
+    glColor4f(0.2f, 0.7f, 1.0f, 0.6f);
+    glTexCoord2f(2.8f, 0.3f); glVertex2f(1, 0);
+    glColor4f(1.0f, 1.0f, 0.4f, 1.0f);
+    glTexCoord2f(2.5f, 1.9f); glVertex2f(1, 1);
+    glColor4f(0.4f, 0.1f, 0.8f, 0.7f);
+    glTexCoord2f(0.0f, 1.6f); glVertex2f(0, 1);
+    glEnd();
+    glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    std::vector<unsigned char> rgba;
+    EXPECT_TRUE(context->ReadPixels(&rgba));
+    return rgba;
+}
+
+// A grey picture is stored as luminance (with its alpha when it has one, even an opaque one, which
+// the texture environment tells from no alpha), inside a batch or not; a picture with one texel
+// off grey keeps its colour. The narrow texture draws exactly the pixels of the same texels stored
+// as RGB or RGBA, under every texture environment the scene uses.
+TEST_F(TextureTest, AGreyPictureIsStoredNarrowAndDrawsTheSame) {
+    const struct {
+        const char* name;
+        GLint format;
+    } cases[] = {{"GreyRgb.png", GL_LUMINANCE},
+                 {"GreyRgba.png", GL_LUMINANCE_ALPHA},
+                 {"OpaqueGreyRgba.png", GL_LUMINANCE_ALPHA},
+                 {"GreyColour.jpg", GL_LUMINANCE},
+                 {"AlmostGrey.png", GL_RGB},
+                 {"Rgb64.jpg", GL_RGB}};
+    std::unique_ptr<IData> jpeg = CPackReader::LoadData("GreyColour.jpg");
+    ASSERT_TRUE(jpeg);
+    SMiscImage decoded;
+    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)jpeg->GetData(), jpeg->GetSize(), &decoded));
+    ASSERT_EQ(3, decoded.channels) << "the fixture is a colour JPEG";
+    for (size_t i = 0; i < decoded.pixels.size(); i += 3)
+        ASSERT_TRUE(decoded.pixels[i] == decoded.pixels[i + 1] && decoded.pixels[i] == decoded.pixels[i + 2])
+            << "the fixture decodes grey";
+    CDrawer drawer;
+    g_pSys = &drawer;
+    for (const auto& c : cases) {
+        for (int batch = 0; batch < 2; ++batch) {
+            SCOPED_TRACE(std::string(c.name) + (batch ? " in a batch" : " alone"));
+            unsigned int texture = 0;
+            if (batch)
+                MiscBeginTextureBatch();
+            ASSERT_TRUE(BindImage(c.name, &texture, true, GL_REPEAT));
+            if (batch) {
+                MiscEndTextureBatch();
+                MiscFinishTextures(&drawer);
+            }
+            ASSERT_NE(0u, texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            EXPECT_EQ(c.format, LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT));
+            const bool bAlpha = c.format == GL_LUMINANCE_ALPHA;
+            const unsigned int wide = StoredWide(bAlpha);
+            for (GLenum env : {GL_MODULATE, GL_REPLACE, GL_ADD, GL_BLEND, GL_COMBINE}) {
+                SCOPED_TRACE(env);
+                EXPECT_EQ(DrawTiled(&m_Context, wide, env), DrawTiled(&m_Context, texture, env));
+            }
+            glDeleteTextures(1, &wide);
+            glDeleteTextures(1, &texture);
+        }
+    }
+    g_pSys = nullptr;
+    EXPECT_EQ(GL_NO_ERROR, (GLint)glGetError());
 }
 
 // Bytes that are no picture: true with texture 0, and the default texture gets the state.

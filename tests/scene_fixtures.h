@@ -20,7 +20,9 @@
 // Opens a pack made of the given (name, bytes) entries for the life of the object.
 class CScenePack {
 public:
-    CScenePack(std::initializer_list<std::pair<std::string, std::string>> entries) {
+    CScenePack(std::initializer_list<std::pair<std::string, std::string>> entries)
+        : CScenePack(std::vector<std::pair<std::string, std::string>>(entries)) {}
+    explicit CScenePack(const std::vector<std::pair<std::string, std::string>>& entries) {
         char tmpl[] = "/tmp/halcyra-scene-XXXXXX";
         if (const char* dir = mkdtemp(tmpl)) m_sDir = dir;
         m_sPath = m_sDir + "/media.dat";

@@ -51,17 +51,37 @@ protected:
     void TearDown() override { MiscSetSeedOverride(false, 0); }
 };
 
+// A 1 x 1 picture the decoder reads: a 24-bit BMP.
+std::string TinyPicture() {
+    std::string b(58, '\0');
+    auto put = [&b](size_t at, unsigned v, int bytes) {
+        for (int i = 0; i < bytes; i++) b[at + i] = (char)(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, 58, 4);   // file size
+    put(10, 54, 4);  // where the pixels start
+    put(14, 40, 4);  // the info header's size
+    put(18, 1, 4);
+    put(22, 1, 4);
+    put(26, 1, 2);   // planes
+    put(28, 24, 2);  // bits per pixel
+    put(34, 4, 4);   // the pixels' bytes: one padded row
+    return b;
+}
+
 TEST_F(InitTest, PhotoOrderAndStartingGroup) {
-    CScenePack pack({{"Layers.txt", "Circle *\n"}});
-    ASSERT_TRUE(pack.IsOpen());
     for (int n : {0, 1, 2, 3, 5, 6, 7, 12}) {
+        std::vector<std::pair<std::string, std::string>> entries = {{"Layers.txt", "Circle *\n"}};
+        for (int i = 1; i <= n; i++) {
+            char name[32];
+            snprintf(name, sizeof(name), "Photo%.2d.jpg", i);
+            entries.push_back({name, TinyPicture()});
+        }
+        CScenePack pack(entries);
+        ASSERT_TRUE(pack.IsOpen());
         for (int run = 0; run < 5; run++) {
             CFakeSys sys;
-            for (int i = 1; i <= n; i++) {
-                char name[32];
-                snprintf(name, sizeof(name), "Photo%.2d.jpg", i);
-                sys.m_Textures[name] = 100 + i;
-            }
             CDeviceObjects objects;
             ASSERT_EQ(objects.Init(), 1);
             ASSERT_EQ((int)objects.m_vPhotos.size(), n);
