@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.width < 1 || image.height < 1 || image.channels < 1 || image.channels > 4 ||
         image.pixels.size() != (decoded ? 0 : (size_t)image.width * image.height * image.channels))
         abort();
-    const SChain chain = MipChain(std::move(image), 256, std::move(decoded));
+    const SChain chain = MipChain(std::move(image), 256, false, std::move(decoded));
     for (size_t i = 1; i < chain.levels.size(); ++i) {
         const SImage& above = chain.levels[i - 1];
         const SImage& level = chain.levels[i];
