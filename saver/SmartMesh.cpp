@@ -73,42 +73,40 @@ int CSmartMesh::Init(const char* szName) {
     return 1;
 }
 
+SVertex CSmartMesh::Corner(const ms3d_triangle_t& t, int j) {
+    const float* p = m_Model.GetVertex(t.vertexIndices[j])->vertex;
+    SVertex v;
+    v.x = p[0];
+    v.y = p[1];
+    v.z = p[2];
+    v.s0 = v.s1 = t.s[j];
+    v.t0 = v.t1 = t.t[j];
+    v.r = v.g = v.b = v.a = 1.0f;
+    return v;
+}
+
 void CSmartMesh::BuildCorners() {
     size_t n = 0;
     for (int g = 0; g < m_Model.GetNumGroups(); g++) n += 3 * m_Model.GetGroup(g)->triangleIndices.size();
-    m_Corners.Clear();
-    m_Corners.Reserve(n);
-    // The specular pass gathers the corners it keeps into the shared batch.
+    // The passes gather the corners they draw into the shared batch.
     CVertexBatch::Scratch().Reserve(n);
-    m_vGroupStart.clear();
-    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
-        m_vGroupStart.push_back(m_Corners.Size());
-        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
-            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
-            for (int j = 0; j < 3; j++) {
-                const float* p = m_Model.GetVertex(pTri->vertexIndices[j])->vertex;
-                SVertex& v = m_Corners.Add(p[0], p[1], p[2], pTri->s[j], pTri->t[j]);
-                v.s1 = pTri->s[j];
-                v.t1 = pTri->t[j];
-                v.r = v.g = v.b = v.a = 1.0f;
-            }
-        }
-    }
-    m_vGroupStart.push_back(m_Corners.Size());
     // A closed surface around the origin holds the ball out to its nearest triangle, and a
     // triangle is no nearer than its plane.
     double fInner = 1e300, fOuter = 0.0;
-    for (size_t i = 0; i + 2 < m_Corners.Size(); i += 3) {
-        const SVertex* c = m_Corners.Data() + i;
-        const double ax = c[1].x - c[0].x, ay = c[1].y - c[0].y, az = c[1].z - c[0].z;
-        const double bx = c[2].x - c[0].x, by = c[2].y - c[0].y, bz = c[2].z - c[0].z;
-        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-        const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-        for (int j = 0; j < 3; j++)
-            fOuter = std::max(fOuter, std::sqrt((double)c[j].x * c[j].x + (double)c[j].y * c[j].y + (double)c[j].z * c[j].z));
-        if (len > 0.0) fInner = std::min(fInner, std::fabs(nx * c[0].x + ny * c[0].y + nz * c[0].z) / len);
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            const SVertex c[3] = {Corner(*pTri, 0), Corner(*pTri, 1), Corner(*pTri, 2)};
+            const double ax = c[1].x - c[0].x, ay = c[1].y - c[0].y, az = c[1].z - c[0].z;
+            const double bx = c[2].x - c[0].x, by = c[2].y - c[0].y, bz = c[2].z - c[0].z;
+            const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+            const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+            for (int j = 0; j < 3; j++)
+                fOuter = std::max(fOuter, std::sqrt((double)c[j].x * c[j].x + (double)c[j].y * c[j].y + (double)c[j].z * c[j].z));
+            if (len > 0.0) fInner = std::min(fInner, std::fabs(nx * c[0].x + ny * c[0].y + nz * c[0].z) / len);
+        }
     }
-    m_fInner = m_Corners.Size() >= 3 && fInner < 1e300 ? (float)(fInner * 0.999) : 0.0f;
+    m_fInner = n >= 3 && fInner < 1e300 ? (float)(fInner * 0.999) : 0.0f;
     m_fOuter = (float)(fOuter * 1.001);
     m_vView.resize(m_Model.GetNumVertices());
     m_bShownValid = false;
@@ -141,17 +139,20 @@ template <typename Colour, typename Keep>
 void CSmartMesh::DrawShown(int nGroup, unsigned attributes, Colour colour, Keep keep) {
     CVertexBatch& batch = CVertexBatch::Scratch();
     batch.Clear();
-    SVertex* pCorner = m_Corners.Data() + m_vGroupStart[nGroup];
+    SVertex corners[3];
     const std::vector<uint16_t>& tris = m_Model.GetGroup(nGroup)->triangleIndices;
-    for (size_t i = 0; i < tris.size(); i++, pCorner += 3) {
+    for (size_t i = 0; i < tris.size(); i++) {
         const bool bShown = m_vShown[tris[i]] != 0;
         if (!bShown && i + 1 < tris.size()) continue;
         const ms3d_triangle_t& t = *m_Model.GetTriangle(tris[i]);
-        for (int j = 0; j < 3; j++) colour(t, j, pCorner[j]);
-        if (bShown && keep(pCorner))
-            for (int j = 0; j < 3; j++) batch.Add() = pCorner[j];
+        for (int j = 0; j < 3; j++) {
+            corners[j] = Corner(t, j);
+            colour(t, j, corners[j]);
+        }
+        if (bShown && keep(corners))
+            for (int j = 0; j < 3; j++) batch.Add() = corners[j];
     }
-    batch.Draw(GL_TRIANGLES, attributes, 0, batch.Size(), tris.empty() ? nullptr : pCorner - 1);
+    batch.Draw(GL_TRIANGLES, attributes, 0, batch.Size(), tris.empty() ? nullptr : &corners[2]);
 }
 
 namespace {

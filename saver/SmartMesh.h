@@ -60,16 +60,16 @@ private:
     void _RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
     void _RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured);
 
-    // Every group's triangle corners in drawing order with their positions and texture
-    // coordinates (the same on both units); each pass writes its colours into them.
+    // Triangle t's corner j: its position and texture coordinates (the same on both units),
+    // white until a pass colours it.
+    SVertex Corner(const ms3d_triangle_t& t, int j);
+    // Room in the shared batch for every corner, and the radii.
     void BuildCorners();
     // Marks the triangles that can show under the current matrices and face culling.
     void FindShownTriangles();
     template <typename Colour, typename Keep>
     void DrawShown(int nGroup, unsigned attributes, Colour colour, Keep keep);
 
-    CVertexBatch m_Corners;
-    std::vector<size_t> m_vGroupStart;  // group g's corners are [start[g], start[g + 1])
     std::vector<SViewVertex> m_vView;     // each model vertex, classified under m_View
     std::vector<unsigned char> m_vShown;  // per model triangle, under m_View
     CViewVolume m_View;
