@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DeviceObjects.h"
+#include "MagnifyFilter.h"
 #include "Misc.h"
 #include "VertexBatch.h"
 
@@ -148,5 +149,6 @@ void CDeviceObjects::DrawQuad2D(float x1, float y1, float x2, float y2, float s1
         v.y = (v.y - cy) * fStretch + cy;
         batch.Add(v.x, v.y, 0.5f, c.s, c.t);
     }
+    const CMagnifyFilter filter(GL_TRIANGLE_STRIP, batch.Data(), batch.Size());
     batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
 }

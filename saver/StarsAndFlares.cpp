@@ -7,6 +7,7 @@
 #include "AppConfig.h"
 #include "Camera.h"
 #include "DeviceObjects.h"
+#include "MagnifyFilter.h"
 #include "Misc.h"
 #include "Passes.h"
 #include "Screensaver.h"
@@ -296,6 +297,7 @@ int CDeviceObjects::RenderSun(float, const D3DXVECTOR3& vPos) {
         p += vPos;
         batch.Add(p.x, p.y, p.z, aS[k], aT[k]);
     }
+    const CMagnifyFilter filter(GL_TRIANGLE_STRIP, batch.Data(), batch.Size());
     batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
     glDepthMask(GL_TRUE);
     glPopAttrib();
