@@ -3,6 +3,7 @@
 // frame (counted by the allocator replaced below), start to first frame, peak resident memory.
 // Modes: frames | sweep | startup | rss | restarts | callgrind; bench/bench.sh runs them all.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <sched.h>
@@ -672,6 +673,9 @@ int ModeCallgrind(const SOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);  // one heap for every thread, as the program's main sets it
+#endif
     SOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

@@ -3,6 +3,7 @@
 // The decoder's file-private helpers are reached by compiling Textures.cpp into this target.
 #include "../saver/Textures.cpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,15 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (jpeg::Acceptable(data, size) && stbi_info_from_memory(data, (int)size, &w, &h, &n) &&
         (int64_t)w * h > (1 << 16))
         return 0;
+    // The decoder's own buffer (stb_image's, not copied) or, from the DDS reader, the vector.
     SImage image;
-    if (!Decode(data, (int)size, &image))
+    SDecoderPixels decoded = NoDecoderPixels();
+    if (!Decode(data, (int)size, &image, nullptr, &decoded))
         return 0;
     if (image.width < 1 || image.height < 1 || image.channels < 1 || image.channels > 4 ||
-        image.pixels.size() != (size_t)image.width * image.height * image.channels)
+        image.pixels.size() != (decoded ? 0 : (size_t)image.width * image.height * image.channels))
         abort();
-    if (!ScaleForUpload(&image, 256))
-        return 0;
-    while (image.width > 1 || image.height > 1)
-        image = HalfSize(image);
+    const SChain chain = MipChain(std::move(image), 256, false, std::move(decoded));
+    for (size_t i = 1; i < chain.levels.size(); ++i) {
+        const SImage& above = chain.levels[i - 1];
+        const SImage& level = chain.levels[i];
+        if (level.width != std::max(1, above.width / 2) || level.height != std::max(1, above.height / 2) ||
+            level.pixels.size() != (size_t)level.width * level.height * level.channels)
+            abort();
+    }
     return 0;
 }

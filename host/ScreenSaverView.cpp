@@ -11,6 +11,7 @@
 #include "saver/AppConfig.h"
 #include "saver/GL.h"
 #include "saver/PackReader.h"
+#include "saver/Sound.h"
 #include "saver/d3dx.h"
 
 #ifndef HALCYRA_VERSION
@@ -149,9 +150,9 @@ HalcyraScreenSaverView::~HalcyraScreenSaverView() {
 void HalcyraScreenSaverView::setUpOpenGL() {
     // Its result is not needed here: a pack that cannot be opened shows the error screen.
     CPackReader::Init(g_sMediaPackPath.c_str());
-    // A preview draws the splash alone.
+    // A preview draws the splash alone; the music's worker reads its track after the first frame.
     if (!isPreview())
-        CPackReader::ReadAhead();
+        CPackReader::ReadAhead({CAmbientSound::TRACK});
 }
 
 void HalcyraScreenSaverView::setFrameSize(double width, double height) {

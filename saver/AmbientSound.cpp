@@ -9,7 +9,7 @@ void CAmbientSound::Init() {
     sndInit();
     // The track decodes on a worker once the first frame is drawn (Update) and then starts
     // where it would be by then.
-    m_nSound = sndCreateMusic("music.ogg");
+    m_nSound = sndCreateMusic(TRACK);
     sndSetVolume(m_nSound, 1.0f);
     sndPlay(m_nSound, true);
     // Set even when the track could not be made: the calls above then did nothing.

@@ -38,19 +38,22 @@ CDeviceObjects::CDeviceObjects()
 CDeviceObjects::~CDeviceObjects() {}
 
 int CDeviceObjects::Init() {
+    // The captions' and photos' images (bLater) come on screen only some time after the scene starts.
     struct {
         const char* name;
         GLuint* pTexture;
+        bool bLater;
     } const textures[] = {
-        {"FontText.jpg", &m_nFontTextTexture}, {"Venus2n.jpg", &m_nPlanetNightTexture},
-        {"VenusSpec.jpg", &m_nPlanetSpecTexture}, {"Atmosphere.tga", &m_nAtmosphereTexture},
-        {"Noise.png", &m_nNoiseTexture}, {"Lines.png", &m_nLinesTexture},
-        {"Stars.jpg", &m_nStarsTexture},
+        {"FontText.jpg", &m_nFontTextTexture, true}, {"Venus2n.jpg", &m_nPlanetNightTexture, false},
+        {"VenusSpec.jpg", &m_nPlanetSpecTexture, false}, {"Atmosphere.tga", &m_nAtmosphereTexture, false},
+        {"Noise.png", &m_nNoiseTexture, true}, {"Lines.png", &m_nLinesTexture, true},
+        {"Stars.jpg", &m_nStarsTexture, false},
     };
     for (const auto& t : textures) {
-        int nResult = MiscGetTexture(t.name, t.pTexture);
-        if (nResult != 1) return nResult;
+        MiscLaterTextures(t.bLater);
+        MiscGetTexture(t.name, t.pTexture);
     }
+    MiscLaterTextures(false);
 
     m_pPlanet = AddMesh("Planet", MESH_PLANET);
     if (!m_pPlanet) return 0;
@@ -100,8 +103,9 @@ int CDeviceObjects::Init() {
         if (!vPictures.empty()) m_pPhotoFolder.reset(new CPhotoFolder(std::move(vPictures), true));
     }
 
-    nResult = MiscGetTexture("Border.png", &m_nBorderTexture);
-    if (nResult != 1) return nResult;
+    MiscLaterTextures(true);
+    MiscGetTexture("Border.png", &m_nBorderTexture);
+    MiscLaterTextures(false);
 
     // The shuffle and the random starting group divide by the number of photos and by a third
     // of it: with no photo there is nothing to shuffle, and with fewer than three the only

@@ -35,6 +35,11 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
 // that then fails to decode leaves the texture without an image, which draws as texture 0 does.
 void MiscBeginTextureBatch();
 void MiscEndTextureBatch();
+// Loads of a batch between MiscLaterTextures(true) and (false) are of images a display draws only
+// some time after its start (the captions' and photos'): workers decode them after every other
+// image of the batch, so that the first frame's images have the processors first. A frame that
+// binds one sooner decodes it there, as with any image a worker has not reached.
+void MiscLaterTextures(bool bLater);
 class ISys;
 // The images pOwner's batches left pending: uploaded into the current context (its own or one
 // sharing with it; the binding of the active unit stays), or dropped before the textures go.

@@ -25,21 +25,25 @@
 
 namespace {
 
-// The one implementation of IData: exactly the entry's bytes, no terminator.
+// An entry's bytes, no terminator: the nSize bytes at pStart inside the block it owns (a stored
+// entry stays where it was decrypted, after the cipher's header).
 class _data : public IData {
 public:
-    _data(char* pData, int nSize) : m_pData(pData), m_nSize(nSize) {}
-    ~_data() override { delete[] m_pData; }
+    _data(char* pBlock, int nSize) : _data(pBlock, pBlock, nSize) {}
+    _data(char* pBlock, const char* pStart, int nSize) : m_pBlock(pBlock), m_pStart(pStart), m_nSize(nSize) {}
+    ~_data() override { delete[] m_pBlock; }
     _data(const _data&) = delete;
     _data& operator=(const _data&) = delete;
 
-    const char* GetData() override { return m_pData; }
+    const char* GetData() override { return m_pStart; }
     int GetSize() override { return m_nSize; }
 
 private:
-    char* m_pData;
+    char* m_pBlock;
+    const char* m_pStart;
     int m_nSize;
 };
+
 
 const size_t MAX_NAME = 256;  // names this long or longer are refused
 const zip_uint64_t MAX_DEFLATE_RATIO = 1032;
@@ -118,21 +122,20 @@ private:
 
 const size_t PKWARE_HEADER = 12;
 
-// An encrypted entry's raw bytes (the 12-byte header first) into exactly nSize bytes of data,
-// decrypted, inflated when deflated and checked against the directory's CRC; the reason on failure.
-const char* DecodeEncrypted(std::string* raw, const char* password, bool bDeflated, char* out, size_t nSize,
-                            uint32_t crc) {
-    if (raw->size() < PKWARE_HEADER)
+// An encrypted entry's raw bytes (the 12-byte header first), decrypted in place, into exactly
+// nSize bytes of data checked against the directory's CRC: a stored entry's are then the raw
+// bytes after the header, a deflated one's are inflated into out. The reason on failure.
+const char* DecodeEncrypted(unsigned char* raw, size_t nRaw, const char* password, bool bDeflated, char* out,
+                            size_t nSize, uint32_t crc) {
+    if (nRaw < PKWARE_HEADER)
         return "damaged (cut short)";
-    unsigned char* p = (unsigned char*)&(*raw)[0];
-    CPkwareKeys(password).Decrypt(p, raw->size());
-    const unsigned char* data = p + PKWARE_HEADER;
-    const size_t n = raw->size() - PKWARE_HEADER;
+    CPkwareKeys(password).Decrypt(raw, nRaw);
+    const unsigned char* data = raw + PKWARE_HEADER;
+    const size_t n = nRaw - PKWARE_HEADER;
     if (!bDeflated) {
         if (n != nSize)
             return n < nSize ? "damaged (cut short)" : "damaged";
-        if (nSize)
-            memcpy(out, data, nSize);
+        out = (char*)data;
     } else {
         z_stream z = {};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
@@ -210,6 +213,31 @@ bool PasswordRefusedElsewhere(zip_t* zip, zip_int64_t index, const char* passwor
     return false;
 }
 
+// The index of the entry `name` names, or -1 with the reason; libzip's part under g_ZipLock.
+zip_int64_t FindEntry(zip_t* zip, const char* name, const char** pWhy) {
+    // The pack's names use '/', callers may write '\'.
+    char szName[MAX_NAME];
+    size_t len = strnlen(name, MAX_NAME);
+    if (len >= MAX_NAME) {
+        *pWhy = "name too long";
+        return -1;
+    }
+    for (size_t i = 0; i <= len; ++i)
+        szName[i] = name[i] == '\\' ? '/' : name[i];
+
+    // A linear scan from the first entry, first match wins. Only ASCII letters are folded, in
+    // every locale (strcasecmp would follow the host's), and the names are compared as stored.
+    std::lock_guard<std::mutex> hold(g_ZipLock);
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entry = zip_get_name(zip, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
+        if (entry && AsciiEqualNoCase(entry, szName))
+            return i;
+    }
+    *pWhy = "missing";
+    return -1;
+}
+
 // Entry `index` whole, or null with the reason in *pError; any thread may call it while the
 // archive stays open, libzip's part under g_ZipLock.
 std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password,
@@ -264,11 +292,12 @@ std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t
     }
 
     const int nSize = (int)st.size;
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
-    if (!bytes) {
-        *pError = "too large for memory";
-        return nullptr;
-    }
+    const auto allocate = [pError](size_t n) {
+        std::unique_ptr<char[]> block(new (std::nothrow) char[n > 0 ? n : 1]);
+        if (!block)
+            *pError = "too large for memory";
+        return block;
+    };
 
     // libzip has checked the password against the header's check byte on opening; the data
     // itself comes raw and is decrypted, inflated and checked here.
@@ -279,29 +308,35 @@ std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t
             *pError = DataError(zip_error_code_zip(zip_get_error(zip)));
             return nullptr;
         }
-        std::string encrypted;
-        try {
-            encrypted.resize((size_t)st.comp_size);
-        } catch (const std::bad_alloc&) {
-            *pError = "too large for memory";
+        std::unique_ptr<char[]> encrypted = allocate((size_t)st.comp_size);
+        if (!encrypted)
             return nullptr;
-        }
-        const zip_int64_t got = encrypted.empty() ? 0 : zip_fread(raw.get(), &encrypted[0], st.comp_size);
+        const zip_int64_t got = st.comp_size ? zip_fread(raw.get(), encrypted.get(), st.comp_size) : 0;
         if (got < 0) {
             *pError = DataError(zip_error_code_zip(zip_file_get_error(raw.get())));
             return nullptr;
         }
-        encrypted.resize((size_t)got);
         raw.reset();
         zipHold.unlock();
-        if (const char* why = DecodeEncrypted(&encrypted, password, st.comp_method == ZIP_CM_DEFLATE,
-                                              bytes.get(), (size_t)nSize, st.crc)) {
+        const bool bDeflated = st.comp_method == ZIP_CM_DEFLATE;
+        std::unique_ptr<char[]> inflated = bDeflated ? allocate((size_t)nSize) : nullptr;
+        if (bDeflated && !inflated)
+            return nullptr;
+        if (const char* why = DecodeEncrypted((unsigned char*)encrypted.get(), (size_t)got, password, bDeflated,
+                                              inflated.get(), (size_t)nSize, st.crc)) {
             zipHold.lock();
             *pError = PasswordRefusedElsewhere(zip, index, password) ? "wrong password" : why;
             return nullptr;
         }
-        return std::unique_ptr<IData>(new _data(bytes.release(), nSize));
+        if (bDeflated)
+            return std::unique_ptr<IData>(new _data(inflated.release(), nSize));
+        char* pStart = encrypted.get() + PKWARE_HEADER;
+        return std::unique_ptr<IData>(new _data(encrypted.release(), pStart, nSize));
     }
+
+    std::unique_ptr<char[]> bytes = allocate((size_t)nSize);
+    if (!bytes)
+        return nullptr;
 
     // An encrypted entry whose data fails may have passed a wrong password's check byte.
     const auto fail = [&](const char* why) -> std::unique_ptr<IData> {
@@ -424,17 +459,23 @@ void CPackReader::KeepLoaded(bool bKeep) {
     }
 }
 
-void CPackReader::ReadAhead() {
+void CPackReader::ReadAhead(const std::vector<std::string>& except) {
     StopReadAhead();
     if (!m_Zip)
         return;
+    std::vector<zip_int64_t> skipped;
+    for (const std::string& name : except) {
+        const char* why = nullptr;
+        skipped.push_back(FindEntry(m_Zip, name.c_str(), &why));
+    }
     // Largest first: the longest reads start while the asking thread is busy elsewhere.
     std::vector<std::pair<zip_uint64_t, zip_uint64_t>> order;  // compressed size, index
     const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_Zip, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
+        if (std::find(skipped.begin(), skipped.end(), i) == skipped.end() &&
+            zip_stat_index(m_Zip, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
             order.emplace_back(st.comp_size, (zip_uint64_t)i);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -468,6 +509,35 @@ void CPackReader::ReadAhead() {
     });
 }
 
+CPackReader::SSource CPackReader::Source() { return {m_Zip ? m_sPath : std::string(), GetPassword()}; }
+
+bool CPackReader::HasEntry(const char* name) {
+    const char* why = nullptr;
+    return m_Zip && name && FindEntry(m_Zip, name, &why) >= 0;
+}
+
+std::unique_ptr<IData> CPackReader::LoadApart(const SSource& source, const char* name, std::string* pError) {
+    *pError = "no media pack open";
+    struct stat file;
+    if (source.sPath.empty() || !name || stat(source.sPath.c_str(), &file) != 0)
+        return nullptr;
+    int err = 0;
+    std::unique_ptr<zip_t, void (*)(zip_t*)> zip(zip_open(source.sPath.c_str(), ZIP_RDONLY, &err), zip_discard);
+    if (!zip)
+        return nullptr;
+    const char* why = nullptr;
+    const zip_int64_t index = FindEntry(zip.get(), name, &why);
+    if (index < 0) {
+        *pError = why;
+        return nullptr;
+    }
+    pError->clear();
+    std::unique_ptr<IData> data = ReadEntry(zip.get(), (zip_uint64_t)file.st_size, index, source.sPassword.c_str(), pError);
+    if (!data && pError->empty())
+        *pError = "damaged";
+    return data;
+}
+
 void CPackReader::SetPassword(const char* password) {
     StopReadAhead();  // what it read was for the old password
     m_szPassword = password ? password : "";
@@ -489,30 +559,10 @@ std::unique_ptr<IData> CPackReader::_LoadFromPack(const char* name) {
         return nullptr;
     }
 
-    // The pack's names use '/', callers may write '\'.
-    char szName[MAX_NAME];
-    size_t len = strnlen(name, MAX_NAME);
-    if (len >= MAX_NAME) {
-        m_sLastError = "name too long";
-        return nullptr;
-    }
-    for (size_t i = 0; i <= len; ++i)
-        szName[i] = name[i] == '\\' ? '/' : name[i];
-
-    // A linear scan from the first entry, first match wins. Only ASCII letters are folded, in
-    // every locale (strcasecmp would follow the host's), and the names are compared as stored.
-    zip_int64_t index = -1;
-    {
-        std::lock_guard<std::mutex> hold(g_ZipLock);
-        const zip_int64_t count = zip_get_num_entries(m_Zip, 0);
-        for (zip_int64_t i = 0; i < count && index < 0; ++i) {
-            const char* entry = zip_get_name(m_Zip, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
-            if (entry && AsciiEqualNoCase(entry, szName))
-                index = i;
-        }
-    }
+    const char* why = nullptr;
+    const zip_int64_t index = FindEntry(m_Zip, name, &why);
     if (index < 0) {
-        m_sLastError = "missing";
+        m_sLastError = why;
         return nullptr;
     }
 

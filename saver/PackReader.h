@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IData {
 public:
@@ -33,11 +34,24 @@ public:
     // the start-up decrypts each entry once, though the required-entry check reads it before the
     // loaders do. Turning it off (or Init, or Done) drops what was kept.
     static void KeepLoaded(bool bKeep);
-    // Reads every entry, largest first, on a thread of its own until each is asked for (a load
-    // then takes what it read, exactly what it would have read itself) or KeepLoaded(false),
-    // Init or Done drop what nobody asked for. For a start: the pack's reads run while the
-    // caller makes its context.
-    static void ReadAhead();
+    // Reads every entry but those named in `except`, largest first, on a thread of its own until
+    // each is asked for (a load then takes what it read, exactly what it would have read itself)
+    // or KeepLoaded(false), Init or Done drop what nobody asked for. For a start: the pack's reads
+    // run while the caller makes its context.
+    static void ReadAhead(const std::vector<std::string>& except = {});
+
+    // Whether the open pack holds an entry of that name, as LoadData looks for it.
+    static bool HasEntry(const char* name);
+    // The open pack's file and password, for LoadApart (an empty path while none is open).
+    struct SSource {
+        std::string sPath;
+        std::string sPassword;
+    };
+    static SSource Source();
+    // An entry read on any thread through an archive of its own, so that the reader's (which its
+    // thread may close or open again meanwhile) is never touched: the bytes LoadData would give,
+    // or null with the reason in *pError.
+    static std::unique_ptr<IData> LoadApart(const SSource& source, const char* name, std::string* pError);
 
     // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
     static void SetPassword(const char* password);

@@ -66,7 +66,8 @@ struct SMusic {
     int nHandle = -1;
     ALuint source = 0;
     std::vector<ALuint> buffers;
-    std::unique_ptr<IData> data;
+    CPackReader::SSource pack;  // where the worker reads the track
+    std::string sEntry;
     std::chrono::steady_clock::time_point start;
 };
 SMusic g_Music;
@@ -100,20 +101,15 @@ void MusicWorker() {
         m.wake.wait(hold, [&m] { return m.bReleased.load() || m.bCancel.load(); });
     }
     if (m.bCancel) return;
+    std::string error;
+    const std::unique_ptr<IData> data = CPackReader::LoadApart(m.pack, m.sEntry.c_str(), &error);
     CMusicStream stream;
-    if (!stream.Open(m.data->GetData(), m.data->GetSize())) {
-        std::lock_guard<std::mutex> hold(m.lock);
-        m.data.reset();
+    if (!data || !stream.Open(data->GetData(), data->GetSize()))
         return;  // the voice stays silent, as one without a track
-    }
     std::vector<char> block((size_t)MUSIC_CHUNK_FRAMES * stream.Channels() * 2);
     std::vector<ALuint> free(MUSIC_RING);
     alGenBuffers(MUSIC_RING, free.data());
-    if (alGetError() != AL_NO_ERROR) {
-        std::lock_guard<std::mutex> hold(m.lock);
-        m.data.reset();
-        return;
-    }
+    if (alGetError() != AL_NO_ERROR) return;
     std::unique_lock<std::mutex> hold(m.lock);
     m.buffers.insert(m.buffers.end(), free.begin(), free.end());  // deleted with the voice
     m.bReady = true;
@@ -188,7 +184,8 @@ void StopMusicWorker() {
     m.bReady = m.bPlay = m.bLoop = m.bStart = false;
     m.nHandle = -1;
     m.source = 0;
-    m.data.reset();
+    m.pack = CPackReader::SSource();
+    m.sEntry.clear();
 }
 
 // True when the handle is the music's: the request is recorded and the worker starts or stops
@@ -440,8 +437,7 @@ int sndCreateMusic(const char* name) {
     StopMusicWorker();
     const auto start = std::chrono::steady_clock::now();  // before the entry is read
     alGetError();
-    std::unique_ptr<IData> data = CPackReader::LoadData(name);
-    if (!data) return -1;
+    if (!CPackReader::HasEntry(name)) return -1;
     ALuint source = 0;
     alGenSources(1, &source);
     if (alGetError() != AL_NO_ERROR) return -1;
@@ -460,7 +456,8 @@ int sndCreateMusic(const char* name) {
     SMusic& m = g_Music;
     m.nHandle = (int)SourceArray.size() - 1;
     m.source = source;
-    m.data = std::move(data);
+    m.pack = CPackReader::Source();
+    m.sEntry = name;
     m.start = start;
     m.worker = std::thread(MusicWorker);
     return m.nHandle;

@@ -65,11 +65,12 @@ private:
     long long m_nAt = 0;
 };
 
-// The music's voice, made at once and silent until its track is in: a worker thread decodes the
-// entry (Ogg Vorbis) once sndReleaseMusic lets it, so that the decode stays off the path to the
-// first frame, and starts the voice as sndPlay asked, at the point it would have reached had it
-// started at this call, so the music keeps step with the scene whatever the decode took.
-// sndDone and sndInit wait for the worker. −1 without a context or without the entry.
+// The music's voice, made at once and silent until its track is in: a worker thread reads the
+// entry (Ogg Vorbis, through an archive of its own) and decodes it once sndReleaseMusic lets it,
+// so that both stay off the path to the first frame, and starts the voice as sndPlay asked, at
+// the point it would have reached had it started at this call, so the music keeps step with the
+// scene whatever the read and decode took. An entry that then does not read or decode leaves the
+// voice silent. sndDone and sndInit wait for the worker. −1 without a context or without the entry.
 int sndCreateMusic(const char* name);
 void sndReleaseMusic();
 // The same Ogg Vorbis decode into interleaved 16-bit samples, for whoever needs the music
@@ -89,6 +90,9 @@ long mem_tell_func(void* stream);
 
 class CAmbientSound {
 public:
+    // The track's entry: read by the music's worker, not by a start's read-ahead.
+    static constexpr const char* TRACK = "music.ogg";
+
     int m_nSound = -1;
     bool m_bInit = false;
 

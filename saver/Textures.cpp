@@ -417,12 +417,20 @@ bool Acceptable(const unsigned char* p, size_t size) {
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// stb_image's own buffer of decoded texels.
+typedef std::unique_ptr<unsigned char, void (*)(void*)> SDecoderPixels;
+
+SDecoderPixels NoDecoderPixels() { return SDecoderPixels(nullptr, stbi_image_free); }
+
 // JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes. With
 // pOpaqueFour, a colour JPEG whose sides need no scaling comes as four channels, alpha 255, and
 // *pOpaqueFour says so: stb_image's colour conversion has its SIMD path only for four channels,
 // with the same values as its three-channel one for every Y, Cb and Cr, and llvmpipe, which keeps
-// RGB as four bytes a texel, takes four with less work. The texture stays RGB.
-bool Decode(const unsigned char* bytes, int size, SImage* image, bool* pOpaqueFour = nullptr) {
+// RGB as four bytes a texel, takes four with less work. The texture stays RGB. With pKept, stb_image's
+// buffer itself comes out there and image->pixels stays empty (a DDS still fills it): a copy
+// would cost as many fresh pages again as the decode itself.
+bool Decode(const unsigned char* bytes, int size, SImage* image, bool* pOpaqueFour = nullptr,
+            SDecoderPixels* pKept = nullptr) {
     if (pOpaqueFour)
         *pOpaqueFour = false;
     if (size >= 4 && memcmp(bytes, "DDS ", 4) == 0)
@@ -433,8 +441,7 @@ bool Decode(const unsigned char* bytes, int size, SImage* image, bool* pOpaqueFo
     const bool bFour = pOpaqueFour && size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff &&
                        stbi_info_from_memory(bytes, size, &w, &h, &n) && n == 3 && IsPowerOfTwo(w) &&
                        IsPowerOfTwo(h);
-    std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes, size, &w, &h, &n, bFour ? 4 : 0), stbi_image_free);
+    SDecoderPixels pixels(stbi_load_from_memory(bytes, size, &w, &h, &n, bFour ? 4 : 0), stbi_image_free);
     if (!pixels || w <= 0 || h <= 0 || n < 1 || n > 4 || (bFour && n != 3))
         return false;
     if (bFour)
@@ -442,7 +449,10 @@ bool Decode(const unsigned char* bytes, int size, SImage* image, bool* pOpaqueFo
     image->width = w;
     image->height = h;
     image->channels = n;
-    image->pixels.assign(pixels.get(), pixels.get() + (size_t)w * h * n);
+    if (pKept)
+        *pKept = std::move(pixels);
+    else
+        image->pixels.assign(pixels.get(), pixels.get() + (size_t)w * h * n);
     if (pOpaqueFour)
         *pOpaqueFour = bFour;
     return true;
@@ -493,16 +503,17 @@ void HalveRows(const unsigned char* a, const unsigned char* b, unsigned char* ou
 }
 
 // Each texel the average of the 2x2 texels above it (or the pair along the one axis halved).
-// A side of 1, or an axis not halved, counts its texels twice: the average stays the same.
-SImage HalfSize(const SImage& src, bool halveX = true, bool halveY = true) {
-    halveX = halveX && src.width > 1;
-    halveY = halveY && src.height > 1;
+// A side of 1, or an axis not halved, counts its texels twice: the average stays the same. src
+// has the sides and channels of `shape`, its texels at `texels`.
+SImage HalfSize(const SImage& shape, const unsigned char* texels, bool halveX = true, bool halveY = true) {
+    halveX = halveX && shape.width > 1;
+    halveY = halveY && shape.height > 1;
     SImage dst;
-    dst.width = halveX ? src.width / 2 : src.width;
-    dst.height = halveY ? src.height / 2 : src.height;
-    dst.channels = src.channels;
+    dst.width = halveX ? shape.width / 2 : shape.width;
+    dst.height = halveY ? shape.height / 2 : shape.height;
+    dst.channels = shape.channels;
     dst.pixels.resize((size_t)dst.width * dst.height * dst.channels);
-    const size_t c = (size_t)src.channels, stride = (size_t)src.width * c;
+    const size_t c = (size_t)shape.channels, stride = (size_t)shape.width * c;
     const size_t dx = halveX ? c : 0, dy = halveY ? stride : 0;
     const size_t step = halveX ? 2 * c : c;
     unsigned char* out = dst.pixels.data();
@@ -510,13 +521,13 @@ SImage HalfSize(const SImage& src, bool halveX = true, bool halveY = true) {
         void (*const rows[])(const unsigned char*, const unsigned char*, unsigned char*, int) = {
             HalveRows<1>, HalveRows<2>, HalveRows<3>, HalveRows<4>};
         for (int y = 0; y < dst.height; ++y) {
-            const unsigned char* a = src.pixels.data() + (size_t)y * 2 * stride;
+            const unsigned char* a = texels + (size_t)y * 2 * stride;
             rows[c - 1](a, a + stride, out + (size_t)y * dst.width * c, dst.width);
         }
         return dst;
     }
     for (int y = 0; y < dst.height; ++y) {
-        const unsigned char* a = src.pixels.data() + (size_t)y * (halveY ? 2 * stride : stride);
+        const unsigned char* a = texels + (size_t)y * (halveY ? 2 * stride : stride);
         for (int x = 0; x < dst.width; ++x, a += step)
             for (size_t k = 0; k < c; ++k)
                 *out++ = (unsigned char)((a[k] + a[k + dx] + a[k + dy] + a[k + dx + dy] + 2) >> 2);
@@ -539,14 +550,13 @@ bool ScaleForUpload(SImage* image, int maxSize) {
         image->pixels.swap(scaled);
     }
     while (image->width > maxSize || image->height > maxSize)
-        *image = HalfSize(*image, image->width > maxSize, image->height > maxSize);
+        *image = HalfSize(*image, image->pixels.data(), image->width > maxSize, image->height > maxSize);
     return true;
 }
 
 // True when every texel's red, green and blue are equal (texels of `step` bytes).
-bool Grey(const SImage& image, size_t step) {
-    const unsigned char* p = image.pixels.data();
-    const unsigned char* const end = p + image.pixels.size();
+bool Grey(const unsigned char* p, size_t bytes, size_t step) {
+    const unsigned char* const end = p + bytes;
     for (; p < end; p += step)
         if (p[0] != p[1] || p[1] != p[2])
             return false;
@@ -558,42 +568,85 @@ bool Grey(const SImage& image, size_t step) {
 // it filters, with the same 8-bit arithmetic as for RGB; the fixed-function stages treat
 // luminance as RGB and luminance-alpha as RGBA. So every fragment comes out the same.
 // bOpaqueFour: four channels of an RGB picture, alpha 255 and stored as RGB (see Decode).
-void Narrow(SImage* image, bool bOpaqueFour) {
-    const int c = image->channels;
-    if (c < 3 || !Grey(*image, (size_t)c))
-        return;
+// The n texels of c channels at p are narrowed in place, to the front; the channels they keep.
+int NarrowTexels(unsigned char* p, size_t n, int c, bool bOpaqueFour) {
+    if (c < 3 || !Grey(p, n * (size_t)c, (size_t)c))
+        return c;
     const bool bAlpha = c == 4 && !bOpaqueFour;
-    const size_t n = (size_t)image->width * image->height, keep = bAlpha ? 2 : 1;
-    unsigned char* p = image->pixels.data();
+    const size_t keep = bAlpha ? 2 : 1;
     for (size_t i = 0; i < n; ++i) {
         p[i * keep] = p[i * c];
         if (bAlpha)
             p[i * keep + 1] = p[i * c + 3];
     }
-    image->pixels.resize(n * keep);
-    image->pixels.shrink_to_fit();
-    image->channels = (int)keep;
+    return (int)keep;
 }
 
-// The image scaled for the context, with the fewest channels that sample the same, and its whole
-// chain down to 1x1, level 0 first; empty when the scaling fails.
-std::vector<SImage> MipChain(SImage image, int maxSize, bool bOpaqueFour = false) {
+void Narrow(SImage* image, bool bOpaqueFour) {
+    const size_t n = (size_t)image->width * image->height;
+    image->channels = NarrowTexels(image->pixels.data(), n, image->channels, bOpaqueFour);
+    if (image->pixels.size() == n * image->channels)
+        return;
+    image->pixels.resize(n * image->channels);
+    image->pixels.shrink_to_fit();
+}
+
+// The decoder's buffer narrowed as Narrow does, the rest of it given back.
+void Narrow(SImage* image, SDecoderPixels* decoded, bool bOpaqueFour) {
+    const size_t n = (size_t)image->width * image->height;
+    const int c = NarrowTexels(decoded->get(), n, image->channels, bOpaqueFour);
+    if (c == image->channels)
+        return;
+    image->channels = c;
+    if (unsigned char* p = (unsigned char*)realloc(decoded->get(), n * c)) {
+        (void)decoded->release();
+        decoded->reset(p);
+    }
+}
+
+// A texture's whole chain down to 1x1, level 0 first; empty when the scaling failed. Level 0
+// stays in the decoder's buffer when it needs no scaling (levels[0].pixels is then empty).
+struct SChain {
     std::vector<SImage> levels;
-    if (maxSize < 1 || !ScaleForUpload(&image, maxSize))
-        return levels;
-    Narrow(&image, bOpaqueFour);
+    SDecoderPixels base = NoDecoderPixels();
+    const unsigned char* Texels(size_t level) const {
+        return level == 0 && base ? base.get() : levels[level].pixels.data();
+    }
+    bool empty() const { return levels.empty(); }
+};
+
+// The image scaled for the context, with the fewest channels that sample the same, and its
+// chain. Its texels are in image.pixels, or in decoded when that holds any.
+SChain MipChain(SImage image, int maxSize, bool bOpaqueFour = false, SDecoderPixels decoded = NoDecoderPixels()) {
+    SChain chain;
+    if (maxSize < 1)
+        return chain;
+    const bool bFits = image.width <= maxSize && image.height <= maxSize && IsPowerOfTwo(image.width) &&
+                       IsPowerOfTwo(image.height);
+    if (decoded && bFits) {
+        Narrow(&image, &decoded, bOpaqueFour);
+        chain.base = std::move(decoded);
+    } else {
+        if (decoded)
+            image.pixels.assign(decoded.get(), decoded.get() + (size_t)image.width * image.height * image.channels);
+        decoded.reset();
+        if (!ScaleForUpload(&image, maxSize))
+            return chain;
+        Narrow(&image, bOpaqueFour);
+    }
     for (;;) {
         const bool last = image.width == 1 && image.height == 1;
-        levels.push_back(std::move(image));
+        chain.levels.push_back(std::move(image));
         if (last)
             break;
-        image = HalfSize(levels.back());
+        image = HalfSize(chain.levels.back(), chain.Texels(chain.levels.size() - 1));
     }
-    return levels;
+    return chain;
 }
 
 // bOpaqueFour: four-channel levels of an RGB image (alpha 255), stored as RGB.
-void UploadLevels(unsigned int texture, const std::vector<SImage>& levels, bool bOpaqueFour = false) {
+void UploadLevels(unsigned int texture, const SChain& chain, bool bOpaqueFour = false) {
+    const std::vector<SImage>& levels = chain.levels;
     static const GLenum FORMATS[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     glBindTexture(GL_TEXTURE_2D, texture);
     // Rows of 1-, 2- and 3-channel levels are not 4-byte aligned.
@@ -612,7 +665,7 @@ void UploadLevels(unsigned int texture, const std::vector<SImage>& levels, bool 
         const GLenum format = FORMATS[image.channels - 1];
         const GLint internal = bOpaqueFour && image.channels == 4 ? GL_RGB : (GLint)format;
         glTexImage2D(GL_TEXTURE_2D, (GLint)level, internal, image.width, image.height, 0, format,
-                     GL_UNSIGNED_BYTE, image.pixels.data());
+                     GL_UNSIGNED_BYTE, chain.Texels(level));
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
@@ -625,15 +678,15 @@ GLint MaxTextureSize() {
 }
 
 // A new texture with the whole chain down to 1x1; 0 when nothing could be made.
-unsigned int Upload(SImage image, bool bOpaqueFour = false) {
-    const std::vector<SImage> levels = MipChain(std::move(image), MaxTextureSize(), bOpaqueFour);
-    if (levels.empty())
+unsigned int Upload(SImage image, bool bOpaqueFour = false, SDecoderPixels decoded = NoDecoderPixels()) {
+    const SChain chain = MipChain(std::move(image), MaxTextureSize(), bOpaqueFour, std::move(decoded));
+    if (chain.empty())
         return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (!texture)
         return 0;
-    UploadLevels(texture, levels, bOpaqueFour);
+    UploadLevels(texture, chain, bOpaqueFour);
     return texture;
 }
 
@@ -673,10 +726,11 @@ struct SJob {
     unsigned int texture = 0;
     const ISys* pOwner = nullptr;  // the drawer whose context named the texture
     int nGroup = 0;                // its share group; 0 when its context shares nothing
-    std::vector<SImage> levels;    // empty when the image did not decode
+    SChain levels;                 // empty when the image did not decode
     bool bTaken = false;           // guarded by g_Lock
     bool bDone = false;            // guarded by g_Lock
     bool bUploaded = false;        // drawing thread only
+    bool bLater = false;           // loaded as an image drawn only later: workers take it last
 };
 
 std::mutex g_Lock;
@@ -684,18 +738,21 @@ std::condition_variable g_Wake;  // a job came in, or the workers are to stop
 std::condition_variable g_Done;  // a job is ready to upload
 std::vector<std::unique_ptr<SJob>> g_Jobs;  // in request order
 size_t g_nNext = 0;                          // the first job no thread has taken
+bool g_bLater = false;                       // loads are of images drawn only later
+bool g_bOpen = false;                        // a batch is open: more loads may come; guarded by g_Lock
 size_t g_nPending = 0;                       // jobs not uploaded or dropped
 bool g_bEnding = false;
 int g_nDepth = 0;
 std::vector<std::thread> g_Workers;
 
 void Prepare(SJob* job) {
+    SDecoderPixels decoded = NoDecoderPixels();
     if (job->data && !job->bDecoded)
         job->bDecoded = Decode((const unsigned char*)job->data->GetData(), job->data->GetSize(), &job->image,
-                               &job->bOpaqueFour);
+                               &job->bOpaqueFour, &decoded);
     job->data.reset();
     if (job->bDecoded)
-        job->levels = MipChain(std::move(job->image), job->nMaxSize, job->bOpaqueFour);
+        job->levels = MipChain(std::move(job->image), job->nMaxSize, job->bOpaqueFour, std::move(decoded));
     job->image = SImage();
 }
 
@@ -704,13 +761,18 @@ void Work() {
     for (;;) {
         while (g_nNext < g_Jobs.size() && g_Jobs[g_nNext]->bTaken)
             g_nNext++;
-        if (g_nNext >= g_Jobs.size()) {
+        // In the order of the loads, the images drawn later after all the others, once the
+        // batch has closed (no other load can come).
+        SJob* job = nullptr;
+        for (size_t i = g_nNext; i < g_Jobs.size() && (!job || job->bLater); ++i)
+            if (!g_Jobs[i]->bTaken && (!job || !g_Jobs[i]->bLater) && (!g_Jobs[i]->bLater || !g_bOpen))
+                job = g_Jobs[i].get();
+        if (!job) {
             if (g_bEnding)
                 return;
             g_Wake.wait(hold);
             continue;
         }
-        SJob* job = g_Jobs[g_nNext++].get();
         job->bTaken = true;
         hold.unlock();
         Prepare(job);
@@ -741,6 +803,20 @@ void StopWorkers() {
     g_bEnding = false;
 }
 
+// A start's images are decoded, uploaded and freed one after another. Held in the heap (neither
+// mapped apart nor trimmed as they are freed), each freed buffer takes the next image's texels or
+// the driver's storage for it instead of fresh pages, which cost about a millisecond a megabyte
+// in page faults; TidyUp hands them back. Afterwards glibc's limits are those its own adjustment
+// reaches (32 MB for mapping apart) and its default for trimming.
+void HoldFreedMemory(bool bHold) {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, bHold ? 1 << 30 : 128 << 10);
+#else
+    (void)bHold;
+#endif
+}
+
 // With no job left to upload and no batch open, the workers and the list go.
 void TidyUp() {
     if (g_nPending || g_nDepth)
@@ -752,6 +828,7 @@ void TidyUp() {
     // The decoded images were freed in the workers' own heaps, which keep the pages otherwise.
     malloc_trim(0);
 #endif
+    HoldFreedMemory(false);
 }
 
 // Joins the workers should the process end with images still pending.
@@ -781,8 +858,7 @@ void Finish(SJob* job, bool bUpload) {
     g_nPending--;
     if (bUpload && !job->levels.empty())
         UploadLevels(job->texture, job->levels, job->bOpaqueFour);
-    job->levels.clear();
-    job->levels.shrink_to_fit();
+    job->levels = SChain();
     job->data.reset();
     job->image = SImage();
 }
@@ -840,6 +916,7 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
         return true;
     job->pOwner = g_pSys;
     job->nGroup = GroupOf(g_pSys);
+    job->bLater = g_bLater;
     {
         std::lock_guard<std::mutex> hold(g_Lock);
         g_Jobs.push_back(std::move(job));
@@ -855,17 +932,29 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
 
 void MiscBeginTextureBatch() {
     using namespace batch;
-    if (g_nDepth++ > 0 || !g_Workers.empty())
+    if (g_nDepth++ == 0) {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        g_bOpen = true;
+    }
+    if (g_nDepth > 1 || !g_Workers.empty())
         return;
+    HoldFreedMemory(true);
     const int workers = WorkerCount();
     for (int i = 0; i < workers; ++i)
         g_Workers.emplace_back(Work);
 }
 
+void MiscLaterTextures(bool bLater) { batch::g_bLater = bLater; }
+
 void MiscEndTextureBatch() {
     using namespace batch;
     if (g_nDepth == 0 || --g_nDepth > 0)
         return;
+    {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        g_bOpen = false;
+    }
+    g_Wake.notify_all();
     TidyUp();
 }
 
@@ -942,8 +1031,9 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
 
     SImage image;
     bool bOpaqueFour = false;
-    if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image, &bOpaqueFour))
-        *pTexture = Upload(std::move(image), bOpaqueFour);
+    SDecoderPixels decoded = NoDecoderPixels();
+    if (Decode((const unsigned char*)data->GetData(), data->GetSize(), &image, &bOpaqueFour, &decoded))
+        *pTexture = Upload(std::move(image), bOpaqueFour, std::move(decoded));
     SetTextureState(*pTexture, bMipmap, nWrap);
     return true;
 }

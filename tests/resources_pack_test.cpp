@@ -255,8 +255,9 @@ TEST_F(PackTest, FlippedDataGivesEmptyAndADamageReason) {
 }
 
 // Entries read ahead on the reader's thread come out exactly as a load reads them, bytes or the
-// reason for failing, whether the load comes before, during or after the reader's turn; a second
-// load reads again, and stopping the reader midway (Init, Done, KeepLoaded) loses nothing.
+// reason for failing, whether the load comes before, during or after the reader's turn or is one
+// the reader leaves out; a second load reads again, and stopping the reader midway (Init, Done,
+// KeepLoaded) loses nothing. A read through an archive of its own (LoadApart) gives the same.
 TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
     std::vector<SPackEntry> entries;
     for (int i = 0; i < 12; ++i)
@@ -285,9 +286,20 @@ TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
             plain.emplace_back(got, CPackReader::LastError());
         }
         EXPECT_EQ(plain[5].first == "<empty>", pack == damaged);
-        for (int order = 0; order < 3; ++order) {
+        const CPackReader::SSource source = CPackReader::Source();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            std::string why;
+            const std::unique_ptr<IData> apart = CPackReader::LoadApart(source, entries[i].name.c_str(), &why);
+            EXPECT_EQ(plain[i].first, apart ? std::string(apart->GetData(), (size_t)apart->GetSize()) : "<empty>")
+                << entries[i].name;
+            EXPECT_EQ(plain[i].second, why) << entries[i].name;
+        }
+        for (int order = 0; order < 4; ++order) {
             ASSERT_TRUE(CPackReader::Init(pack.c_str()));
-            CPackReader::ReadAhead();
+            if (order == 3)
+                CPackReader::ReadAhead({entries[5].name, entries[11].name, "Absent.bin"});
+            else
+                CPackReader::ReadAhead();
             for (size_t k = 0; k < entries.size(); ++k) {
                 const size_t i = order == 1 ? entries.size() - 1 - k : k;  // the smallest first, or the largest
                 if (order == 2 && k == 0)
@@ -306,6 +318,10 @@ TEST_F(PackTest, ReadAheadGivesWhatALoadReads) {
         CPackReader::ReadAhead();
         CPackReader::Done();
         EXPECT_EQ("<empty>", Loaded(entries[0].name.c_str()));
+        std::string why;
+        EXPECT_FALSE(CPackReader::LoadApart(source, "Absent.bin", &why));
+        EXPECT_EQ("missing", why);
+        EXPECT_FALSE(CPackReader::LoadApart(CPackReader::Source(), entries[0].name.c_str(), &why)) << "no pack open";
     }
 }
 
