@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 #include "Assert.h"
 #include "Camera.h"
@@ -76,30 +79,30 @@ int CSmartMesh::Init(const char* szName) {
 void CSmartMesh::BuildCorners() {
     size_t n = 0;
     for (int g = 0; g < m_Model.GetNumGroups(); g++) n += 3 * m_Model.GetGroup(g)->triangleIndices.size();
-    m_Corners.Clear();
-    m_Corners.Reserve(n);
-    // The specular pass gathers the corners it keeps into the shared batch.
-    CVertexBatch::Scratch().Reserve(n);
+    // Every corner with its own attributes, for the bounds and to find the shared vertices.
+    CVertexBatch corners;
+    corners.Reserve(n);
     m_vGroupStart.clear();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
-        m_vGroupStart.push_back(m_Corners.Size());
+        m_vGroupStart.push_back(corners.Size());
         for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
             const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
             for (int j = 0; j < 3; j++) {
                 const float* p = m_Model.GetVertex(pTri->vertexIndices[j])->vertex;
-                SVertex& v = m_Corners.Add(p[0], p[1], p[2], pTri->s[j], pTri->t[j]);
+                SVertex& v = corners.Add(p[0], p[1], p[2], pTri->s[j], pTri->t[j]);
                 v.s1 = pTri->s[j];
                 v.t1 = pTri->t[j];
                 v.r = v.g = v.b = v.a = 1.0f;
             }
         }
     }
-    m_vGroupStart.push_back(m_Corners.Size());
+    m_vGroupStart.push_back(corners.Size());
+    BuildSharedCorners(corners);
     // A closed surface around the origin holds the ball out to its nearest triangle, and a
     // triangle is no nearer than its plane.
     double fInner = 1e300, fOuter = 0.0;
-    for (size_t i = 0; i + 2 < m_Corners.Size(); i += 3) {
-        const SVertex* c = m_Corners.Data() + i;
+    for (size_t i = 0; i + 2 < corners.Size(); i += 3) {
+        const SVertex* c = corners.Data() + i;
         const double ax = c[1].x - c[0].x, ay = c[1].y - c[0].y, az = c[1].z - c[0].z;
         const double bx = c[2].x - c[0].x, by = c[2].y - c[0].y, bz = c[2].z - c[0].z;
         const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
@@ -108,11 +111,58 @@ void CSmartMesh::BuildCorners() {
             fOuter = std::max(fOuter, std::sqrt((double)c[j].x * c[j].x + (double)c[j].y * c[j].y + (double)c[j].z * c[j].z));
         if (len > 0.0) fInner = std::min(fInner, std::fabs(nx * c[0].x + ny * c[0].y + nz * c[0].z) / len);
     }
-    m_fInner = m_Corners.Size() >= 3 && fInner < 1e300 ? (float)(fInner * 0.999) : 0.0f;
+    m_fInner = corners.Size() >= 3 && fInner < 1e300 ? (float)(fInner * 0.999) : 0.0f;
     m_fOuter = (float)(fOuter * 1.001);
     m_vView.resize(m_Model.GetNumVertices());
     m_bShownValid = false;
     m_vShown.resize(m_Model.GetNumTriangles());
+}
+
+void CSmartMesh::BuildSharedCorners(const CVertexBatch& corners) {
+    // Corners equal in position, texture coordinates and normal are one vertex of the group.
+    struct SKey {
+        uint32_t a[6];
+        bool operator==(const SKey& o) const { return std::equal(a, a + 6, o.a); }
+    };
+    struct SHash {
+        size_t operator()(const SKey& k) const {
+            size_t h = 0;
+            for (uint32_t v : k.a) h = h * 1000003u ^ v;
+            return h;
+        }
+    };
+    const auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    m_Shared.Clear();
+    m_vSharedNormal.clear();
+    m_vCornerShared.assign(corners.Size(), 0);
+    m_vGroupShared.clear();
+    std::unordered_map<SKey, uint32_t, SHash> index;
+    for (int g = 0; g < m_Model.GetNumGroups(); g++) {
+        m_vGroupShared.push_back(m_Shared.Size());
+        index.clear();
+        size_t c = m_vGroupStart[g];
+        for (uint16_t nTri : m_Model.GetGroup(g)->triangleIndices) {
+            const ms3d_triangle_t* pTri = m_Model.GetTriangle(nTri);
+            for (int j = 0; j < 3; j++, c++) {
+                const float* n = pTri->vertexNormals[j];
+                const SKey key{{pTri->vertexIndices[j], bits(pTri->s[j]), bits(pTri->t[j]), bits(n[0]), bits(n[1]),
+                                bits(n[2])}};
+                const auto found = index.emplace(key, (uint32_t)m_Shared.Size());
+                if (found.second) {
+                    m_Shared.Add() = corners.Data()[c];
+                    m_vSharedNormal.push_back({n[0], n[1], n[2]});
+                }
+                m_vCornerShared[c] = found.first->second;
+            }
+        }
+    }
+    m_vGroupShared.push_back(m_Shared.Size());
+    m_vChunk.reserve(MAX_DRAW_INDICES);
+    m_vIndices.reserve(MAX_DRAW_INDICES);
 }
 
 void CSmartMesh::FindShownTriangles() {
@@ -135,29 +185,54 @@ void CSmartMesh::FindShownTriangles() {
     }
 }
 
-// Draws the group's triangles that can show and that keep(corners) wants, each corner coloured by
-// colour(triangle, j, corner). The current attributes end as the group's last corner leaves them.
+// Draws the group's triangles that can show and that keep(a, b, c) wants from its shared
+// vertices, each vertex coloured by colour(normal, vertex), in draws of at most MAX_DRAW_INDICES
+// indices: the driver runs each such draw through its vertex stage at once, each vertex once.
+// The current attributes end as the group's last corner leaves them.
 template <typename Colour, typename Keep>
 void CSmartMesh::DrawShown(int nGroup, unsigned attributes, Colour colour, Keep keep) {
-    CVertexBatch& batch = CVertexBatch::Scratch();
-    batch.Clear();
-    SVertex* pCorner = m_Corners.Data() + m_vGroupStart[nGroup];
+    const size_t u0 = m_vGroupShared[nGroup], u1 = m_vGroupShared[nGroup + 1];
+    SVertex* pShared = m_Shared.Data();
+    for (size_t u = u0; u < u1; u++) colour(m_vSharedNormal[u].data(), pShared[u]);
     const std::vector<uint16_t>& tris = m_Model.GetGroup(nGroup)->triangleIndices;
+    const uint32_t* pCorner = m_vCornerShared.data() + m_vGroupStart[nGroup];
+    uint32_t nLow = UINT32_MAX, nHigh = 0;
+    m_vChunk.clear();
+    const auto flush = [&] {
+        m_vIndices.clear();
+        for (uint32_t k : m_vChunk) m_vIndices.push_back((uint16_t)(k - nLow));
+        m_Shared.DrawIndexed(GL_TRIANGLES, attributes, nLow, m_vIndices.data(), m_vIndices.size());
+        m_vChunk.clear();
+        nLow = UINT32_MAX;
+        nHigh = 0;
+    };
     for (size_t i = 0; i < tris.size(); i++, pCorner += 3) {
-        const bool bShown = m_vShown[tris[i]] != 0;
-        if (!bShown && i + 1 < tris.size()) continue;
-        const ms3d_triangle_t& t = *m_Model.GetTriangle(tris[i]);
-        for (int j = 0; j < 3; j++) colour(t, j, pCorner[j]);
-        if (bShown && keep(pCorner))
-            for (int j = 0; j < 3; j++) batch.Add() = pCorner[j];
+        if (!m_vShown[tris[i]] || !keep(pShared[pCorner[0]], pShared[pCorner[1]], pShared[pCorner[2]])) continue;
+        const uint32_t lo = std::min({pCorner[0], pCorner[1], pCorner[2]});
+        const uint32_t hi = std::max({pCorner[0], pCorner[1], pCorner[2]});
+        if (hi - lo > UINT16_MAX) {
+            // Corners too far apart for 16-bit indices (only a mesh made so has them): on their own.
+            CVertexBatch& one = CVertexBatch::Scratch();
+            one.Clear();
+            for (int j = 0; j < 3; j++) one.Add() = pShared[pCorner[j]];
+            one.Draw(GL_TRIANGLES, attributes);
+            continue;
+        }
+        if (!m_vChunk.empty() &&
+            (m_vChunk.size() + 3 > MAX_DRAW_INDICES || std::max(nHigh, hi) - std::min(nLow, lo) > UINT16_MAX))
+            flush();
+        nLow = std::min(nLow, lo);
+        nHigh = std::max(nHigh, hi);
+        m_vChunk.insert(m_vChunk.end(), pCorner, pCorner + 3);
     }
-    batch.Draw(GL_TRIANGLES, attributes, 0, batch.Size(), tris.empty() ? nullptr : pCorner - 1);
+    if (!m_vChunk.empty()) flush();
+    if (!tris.empty()) CVertexBatch::SetCurrent(attributes, pShared[pCorner[-1]]);
 }
 
 namespace {
 
-void NoColour(const ms3d_triangle_t&, int, SVertex&) {}
-bool Every(const SVertex*) { return true; }
+void NoColour(const float*, SVertex&) {}
+bool Every(const SVertex&, const SVertex&, const SVertex&) { return true; }
 
 }  // namespace
 
@@ -252,8 +327,8 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
         glBindTexture(GL_TEXTURE_2D, nTexture1);
 
         DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0 | CVertexBatch::TEX1,
-                  [&](const ms3d_triangle_t& t, int j, SVertex& v) {
-                      const float c = PlanetFactor(Dot(t.vertexNormals[j], L));
+                  [&](const float* n, SVertex& v) {
+                      const float c = PlanetFactor(Dot(n, L));
                       v.r = c * K[0];
                       v.g = c * K[1];
                       v.b = c * K[2];
@@ -296,14 +371,14 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, nTexture2);
         DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0,
-                  [&](const ms3d_triangle_t& t, int j, SVertex& v) {
+                  [&](const float* n, SVertex& v) {
                       v.r = 1.0f;
                       v.g = 0.85f;
                       v.b = 0.7f;
-                      v.a = SpecularAlpha(Dot(t.vertexNormals[j], H));
+                      v.a = SpecularAlpha(Dot(n, H));
                   },
-                  [](const SVertex* c) {
-                      return c[0].a >= UNSEEN_ALPHA || c[1].a >= UNSEEN_ALPHA || c[2].a >= UNSEEN_ALPHA;
+                  [](const SVertex& a, const SVertex& b, const SVertex& c) {
+                      return a.a >= UNSEEN_ALPHA || b.a >= UNSEEN_ALPHA || c.a >= UNSEEN_ALPHA;
                   });
     }
     glPopAttrib();
@@ -323,8 +398,8 @@ void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (bTextured) BindGroupTexture(GroupTexture(g));
         DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0,
-                  [&](const ms3d_triangle_t& t, int j, SVertex& v) {
-                      const float c = ShadedFactor(Dot(t.vertexNormals[j], L));
+                  [&](const float* n, SVertex& v) {
+                      const float c = ShadedFactor(Dot(n, L));
                       v.r = c * K[0];
                       v.g = c * K[1];
                       v.b = c * K[2];

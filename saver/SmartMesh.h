@@ -1,7 +1,10 @@
 // SmartMesh.h - the scene's meshes: an MS3D model from the pack with its material textures,
-// lit per vertex on the CPU from the sun and drawn from vertex arrays, one draw per group.
+// lit per vertex on the CPU from the sun and drawn from vertex arrays, each group's equal
+// corners as one vertex and its triangles by index.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "VertexBatch.h"
@@ -61,14 +64,24 @@ private:
     void _RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured);
 
     // Every group's triangle corners in drawing order with their positions and texture
-    // coordinates (the same on both units); each pass writes its colours into them.
+    // coordinates (the same on both units), gathered into shared vertices; each pass writes its
+    // colours into those.
     void BuildCorners();
     // Marks the triangles that can show under the current matrices and face culling.
     void FindShownTriangles();
     template <typename Colour, typename Keep>
     void DrawShown(int nGroup, unsigned attributes, Colour colour, Keep keep);
 
-    CVertexBatch m_Corners;
+    // The corners that are equal within a group, once: m_vCornerShared maps each corner to its
+    // shared vertex, group g's shared vertices are [m_vGroupShared[g], m_vGroupShared[g + 1]).
+    void BuildSharedCorners(const CVertexBatch& corners);
+    static constexpr size_t MAX_DRAW_INDICES = 4095;  // the driver's vertex stage takes 4096 at once
+    CVertexBatch m_Shared;
+    std::vector<std::array<float, 3>> m_vSharedNormal;
+    std::vector<uint32_t> m_vCornerShared;
+    std::vector<size_t> m_vGroupShared;
+    std::vector<uint32_t> m_vChunk;
+    std::vector<uint16_t> m_vIndices;
     std::vector<size_t> m_vGroupStart;  // group g's corners are [start[g], start[g + 1])
     std::vector<SViewVertex> m_vView;     // each model vertex, classified under m_View
     std::vector<unsigned char> m_vShown;  // per model triangle, under m_View

@@ -27,39 +27,54 @@ void CVertexBatch::SetCurrent(unsigned attributes, const SVertex& v) {
     if (attributes & TEX1) glMultiTexCoord2f(GL_TEXTURE1, v.s1, v.t1);
 }
 
-void CVertexBatch::Draw(GLenum mode, unsigned attributes, size_t first, size_t count, const SVertex* last) {
-    if (count > 0) {
-        const SVertex* p = m_vVertices.data() + first;
-        const GLsizei stride = (GLsizei)sizeof(SVertex);
-        glVertexPointer(3, GL_FLOAT, stride, &p->x);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        if (attributes & COLOR) {
-            glColorPointer(4, GL_FLOAT, stride, &p->r);
-            glEnableClientState(GL_COLOR_ARRAY);
-        }
-        if (attributes & TEX1) {
-            glClientActiveTexture(GL_TEXTURE1);
-            glTexCoordPointer(2, GL_FLOAT, stride, &p->s1);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glClientActiveTexture(GL_TEXTURE0);
-        if (attributes & TEX0) {
-            glTexCoordPointer(2, GL_FLOAT, stride, &p->s0);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glDrawArrays(mode, 0, (GLsizei)count);
-        // Client state back to none, as the rest of the program expects it.
-        if (attributes & TEX0) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        if (attributes & TEX1) {
-            glClientActiveTexture(GL_TEXTURE1);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            glClientActiveTexture(GL_TEXTURE0);
-        }
-        if (attributes & COLOR) glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+namespace {
+
+// Points the arrays the attributes take at p on, draws, and leaves the client state as none.
+template <typename FDraw>
+void WithArrays(const SVertex* p, unsigned attributes, FDraw draw) {
+    const GLsizei stride = (GLsizei)sizeof(SVertex);
+    glVertexPointer(3, GL_FLOAT, stride, &p->x);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (attributes & CVertexBatch::COLOR) {
+        glColorPointer(4, GL_FLOAT, stride, &p->r);
+        glEnableClientState(GL_COLOR_ARRAY);
     }
+    if (attributes & CVertexBatch::TEX1) {
+        glClientActiveTexture(GL_TEXTURE1);
+        glTexCoordPointer(2, GL_FLOAT, stride, &p->s1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+    if (attributes & CVertexBatch::TEX0) {
+        glTexCoordPointer(2, GL_FLOAT, stride, &p->s0);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    draw();
+    // Client state back to none, as the rest of the program expects it.
+    if (attributes & CVertexBatch::TEX0) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (attributes & CVertexBatch::TEX1) {
+        glClientActiveTexture(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTexture(GL_TEXTURE0);
+    }
+    if (attributes & CVertexBatch::COLOR) glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
+void CVertexBatch::Draw(GLenum mode, unsigned attributes, size_t first, size_t count, const SVertex* last) {
+    if (count > 0)
+        WithArrays(m_vVertices.data() + first, attributes, [&] { glDrawArrays(mode, 0, (GLsizei)count); });
     if (!last && count > 0) last = m_vVertices.data() + first + count - 1;
     if (last) SetCurrent(attributes, *last);
+}
+
+void CVertexBatch::DrawIndexed(GLenum mode, unsigned attributes, size_t base, const uint16_t* pIndices,
+                               size_t count) {
+    if (count > 0)
+        WithArrays(m_vVertices.data() + base, attributes,
+                   [&] { glDrawElements(mode, (GLsizei)count, GL_UNSIGNED_SHORT, pIndices); });
 }
 
 CVertexBatch& CVertexBatch::Scratch() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "GL.h"
@@ -26,6 +27,7 @@ public:
     void Clear() { m_nCount = 0; }
     size_t Size() const { return m_nCount; }
     SVertex* Data() { return m_vVertices.data(); }
+    const SVertex* Data() const { return m_vVertices.data(); }
     SVertex& Add();
     SVertex& Add(float x, float y, float z, float s0, float t0);
 
@@ -33,6 +35,9 @@ public:
     // then hold `last`'s attributes (by default the last vertex drawn), as after glEnd.
     void Draw(GLenum mode, unsigned attributes, size_t first, size_t count, const SVertex* last = nullptr);
     void Draw(GLenum mode, unsigned attributes) { Draw(mode, attributes, 0, m_nCount); }
+    // Draws `count` indices into the vertices from `base` on; the current attributes are left
+    // as they were.
+    void DrawIndexed(GLenum mode, unsigned attributes, size_t base, const uint16_t* pIndices, size_t count);
 
     // The current attributes a run of glColor / glTexCoord calls ending in v would leave.
     static void SetCurrent(unsigned attributes, const SVertex& v);

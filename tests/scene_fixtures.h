@@ -72,6 +72,8 @@ public:
 struct SMs3dTriangle {
     uint16_t v[3];
     float normal[3][3];
+    float s[3] = {0.5f, 0.5f, 0.5f};
+    float t[3] = {0.5f, 0.5f, 0.5f};
 };
 
 inline std::string MakeMs3d(const std::vector<std::array<float, 3>>& vertices,
@@ -97,8 +99,8 @@ inline std::string MakeMs3d(const std::vector<std::array<float, 3>>& vertices,
         u16(0);
         for (int j = 0; j < 3; j++) u16(t.v[j]);
         for (int j = 0; j < 3; j++) for (int k = 0; k < 3; k++) f32(t.normal[j][k]);
-        for (int j = 0; j < 3; j++) f32(0.5f);  // s
-        for (int j = 0; j < 3; j++) f32(0.5f);  // t
+        for (int j = 0; j < 3; j++) f32(t.s[j]);
+        for (int j = 0; j < 3; j++) f32(t.t[j]);
         u8(1);
         u8(0);
     }

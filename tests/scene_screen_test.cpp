@@ -3,6 +3,7 @@
 // factors of the planet and shaded passes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -253,6 +254,115 @@ TEST_F(ScreenTest, MeshPassesLightFromTheSun) {
         expectNear(c.planet, "planet", c.mesh);
     }
     CCameraWrapper::ReleaseCamera();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Meshes whose corners meet with equal and with different attributes, drawn through the mesh's
+// shared vertices, must give the picture of every corner sent on its own with its own colour, and
+// leave the last corner's colour current: a grid of 5,600 triangles (more than one draw's worth of
+// indices) with a texture seam down one column and a crease of normals down another, and 22,001
+// triangles with corners of their own but the last, which shares a corner with the first (too far
+// apart for 16-bit indices).
+TEST_F(ScreenTest, MeshDrawsSharedCornersAsTheirOwn) {
+    constexpr int NX = 70, NY = 40, SEAM = 23, CREASE = 51;
+    D3DXVECTOR3 L(-700.0f, 200.0f, 0.0f);
+    D3DXVec3Normalize(&L, &L);
+    std::vector<std::array<float, 3>> v;
+    for (int y = 0; y <= NY; y++)
+        for (int x = 0; x <= NX; x++) v.push_back({-1.0f + 2.0f * x / NX, -1.0f + 2.0f * y / NY, 0.0f});
+    const auto normal = [](float a, float b, float* n) {
+        n[0] = std::sin(a);
+        n[1] = std::sin(b) * std::cos(a);
+        n[2] = std::cos(a) * std::cos(b);
+    };
+    // Cell (x, y)'s two triangles, clockwise on the screen so that the mesh's culling of front
+    // faces keeps them; corner(cx, cy, t, j) fills in the rest.
+    const auto cell = [&](int x, int y, auto corner, std::vector<SMs3dTriangle>* pTris) {
+        const int q[2][3][2] = {{{x, y}, {x, y + 1}, {x + 1, y}}, {{x + 1, y}, {x, y + 1}, {x + 1, y + 1}}};
+        for (const auto& c : q) {
+            SMs3dTriangle t{};
+            for (int j = 0; j < 3; j++) {
+                t.v[j] = (uint16_t)(c[j][1] * (NX + 1) + c[j][0]);
+                t.t[j] = (float)c[j][1] / NY;
+                corner(c[j][0], c[j][1], &t, j);
+            }
+            pTris->push_back(t);
+        }
+    };
+    std::vector<SMs3dTriangle> grid, apart;
+    for (int y = 0; y < NY; y++)
+        for (int x = 0; x < NX; x++)
+            cell(x, y, [&](int cx, int cy, SMs3dTriangle* t, int j) {
+                normal(0.05f * cx + (cx == CREASE && x >= CREASE ? 0.9f : 0.0f), 0.07f * cy, t->normal[j]);
+                // Right of the seam the texture starts again from 0.
+                t->s[j] = (cx == SEAM && x >= SEAM) ? 0.0f : 0.37f * cx / NX + (cx > SEAM ? -0.4f : 0.0f);
+            }, &grid);
+    for (int i = 0; (int)apart.size() < 22000; i++)
+        cell(i % NX, (i / NX) % NY, [&](int cx, int, SMs3dTriangle* t, int j) {
+            normal(0.00005f * ((int)apart.size() * 3 + j), 0.3f, t->normal[j]);
+            t->s[j] = 0.37f * cx / NX;
+        }, &apart);
+    apart.push_back(apart[1]);
+    normal(0.2f, 1.1f, apart.back().normal[1]);
+    normal(0.3f, 1.2f, apart.back().normal[2]);
+    apart.back().v[0] = apart[0].v[0];
+    apart.back().s[0] = apart[0].s[0];
+    apart.back().t[0] = apart[0].t[0];
+    std::copy(apart[0].normal[0], apart[0].normal[0] + 3, apart.back().normal[0]);
+
+    CScenePack pack({{"Grid.mdl", MakeMs3d(v, grid, 0, "Day.png")}, {"Apart.mdl", MakeMs3d(v, apart, 0, "Day.png")}});
+    ASSERT_TRUE(pack.IsOpen());
+    Open(160, 120);
+    CFakeSys sys;
+    GLuint day = 0;
+    glGenTextures(1, &day);
+    glBindTexture(GL_TEXTURE_2D, day);
+    std::vector<unsigned char> texels(64 * 64 * 4);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = (unsigned char)(i * 7919 % 251);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    sys.m_Textures["Day.png"] = day;
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    const float K[4] = {0.9f, 0.8f, 0.7f, 1.0f};
+
+    for (const auto& c : {std::make_pair("Grid", &grid), std::make_pair("Apart", &apart)}) {
+        CSmartMesh mesh;
+        ASSERT_EQ(mesh.Init(c.first), 1);
+        Clear(0, 0, 0);
+        glColor4fv(K);
+        mesh.RenderShaded(0.0, 0.0, &world, false);
+        float current[4];
+        glGetFloatv(GL_CURRENT_COLOR, current);
+        Read();
+        const std::vector<unsigned char> shared = m_Pixels;
+
+        Clear(0, 0, 0);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, day);
+        float last[4] = {};
+        glBegin(GL_TRIANGLES);
+        for (const SMs3dTriangle& t : *c.second)
+            for (int j = 0; j < 3; j++) {
+                const float* n = t.normal[j];
+                const float f = CSmartMesh::ShadedFactor(n[0] * L.x + n[1] * L.y + n[2] * L.z);
+                for (int k = 0; k < 3; k++) last[k] = f * K[k];
+                last[3] = K[3];
+                glColor4fv(last);
+                glTexCoord2f(t.s[j], t.t[j]);
+                glVertex3fv(v[t.v[j]].data());
+            }
+        glEnd();
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_TEXTURE_2D);
+        Read();
+        EXPECT_TRUE(m_Pixels == shared) << c.first;
+        for (int k = 0; k < 4; k++) EXPECT_EQ(current[k], last[k]) << c.first << " " << k;
+    }
+    glDeleteTextures(1, &day);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
