@@ -10,6 +10,7 @@
 #include "host/SettingsStore.h"
 #include "saver/AppConfig.h"
 #include "saver/GL.h"
+#include "saver/Misc.h"
 #include "saver/PackReader.h"
 #include "saver/Sound.h"
 #include "saver/d3dx.h"
@@ -151,8 +152,10 @@ void HalcyraScreenSaverView::setUpOpenGL() {
     // Its result is not needed here: a pack that cannot be opened shows the error screen.
     CPackReader::Init(g_sMediaPackPath.c_str());
     // A preview draws the splash alone; the music's worker reads its track after the first frame.
-    if (!isPreview())
+    if (!isPreview()) {
         CPackReader::ReadAhead({CAmbientSound::TRACK});
+        MiscPrepareHeapForStart();
+    }
 }
 
 void HalcyraScreenSaverView::setFrameSize(double width, double height) {

@@ -40,6 +40,9 @@ void MiscEndTextureBatch();
 // image of the batch, so that the first frame's images have the processors first. A frame that
 // binds one sooner decodes it there, as with any image a worker has not reached.
 void MiscLaterTextures(bool bLater);
+// Before a display's start makes its context: the heap its textures will take is made ready on
+// another thread meanwhile (and held until the start's batch is done).
+void MiscPrepareHeapForStart();
 class ISys;
 // The images pOwner's batches left pending: uploaded into the current context (its own or one
 // sharing with it; the binding of the active unit stays), or dropped before the textures go.

@@ -109,6 +109,34 @@ public:
         m_nKeys[2] = k2;
     }
 
+    // N streams under one password, n bytes of each, side by side: a stream is a chain of
+    // dependent steps for every byte, which leaves most of a core idle; the others fill it.
+    template <int N>
+    static void DecryptTogether(CPkwareKeys* keys, unsigned char* const* p, size_t n) {
+        const z_crc_t* table = keys[0].m_pTable;
+        uint32_t k0[N], k1[N], k2[N];
+        for (int s = 0; s < N; ++s) {
+            k0[s] = keys[s].m_nKeys[0];
+            k1[s] = keys[s].m_nKeys[1];
+            k2[s] = keys[s].m_nKeys[2];
+        }
+        for (size_t i = 0; i < n; ++i) {
+            for (int s = 0; s < N; ++s) {
+                const uint32_t t = (k2[s] | 2) & 0xffff;
+                const unsigned char b = (unsigned char)(p[s][i] ^ ((t * (t ^ 1)) >> 8));
+                p[s][i] = b;
+                k0[s] = (uint32_t)table[(k0[s] ^ b) & 0xff] ^ (k0[s] >> 8);
+                k1[s] = (k1[s] + (k0[s] & 0xff)) * 134775813u + 1;
+                k2[s] = (uint32_t)table[(k2[s] ^ (k1[s] >> 24)) & 0xff] ^ (k2[s] >> 8);
+            }
+        }
+        for (int s = 0; s < N; ++s) {
+            keys[s].m_nKeys[0] = k0[s];
+            keys[s].m_nKeys[1] = k1[s];
+            keys[s].m_nKeys[2] = k2[s];
+        }
+    }
+
 private:
     void Update(unsigned char b) {
         m_nKeys[0] = (uint32_t)m_pTable[(m_nKeys[0] ^ b) & 0xff] ^ (m_nKeys[0] >> 8);
@@ -121,15 +149,56 @@ private:
 };
 
 const size_t PKWARE_HEADER = 12;
+const int MAX_TOGETHER = 4;  // streams decrypted side by side
 
-// An encrypted entry's raw bytes (the 12-byte header first), decrypted in place, into exactly
-// nSize bytes of data checked against the directory's CRC: a stored entry's are then the raw
-// bytes after the header, a deflated one's are inflated into out. The reason on failure.
-const char* DecodeEncrypted(unsigned char* raw, size_t nRaw, const char* password, bool bDeflated, char* out,
-                            size_t nSize, uint32_t crc) {
+// Up to MAX_TOGETHER buffers decrypted in place, each from its start, side by side while two or
+// more have bytes left; the same bytes as one Decrypt each.
+void DecryptSideBySide(const char* password, unsigned char** p, size_t* n, int count) {
+    CPkwareKeys keys[MAX_TOGETHER] = {CPkwareKeys(password), CPkwareKeys(password), CPkwareKeys(password),
+                                      CPkwareKeys(password)};
+    unsigned char* at[MAX_TOGETHER];
+    size_t left[MAX_TOGETHER];
+    int live = 0;
+    for (int s = 0; s < count && s < MAX_TOGETHER; ++s) {
+        if (!n[s])
+            continue;
+        at[live] = p[s];
+        left[live] = n[s];
+        keys[live] = CPkwareKeys(password);
+        ++live;
+    }
+    while (live > 0) {
+        size_t step = left[0];
+        for (int s = 1; s < live; ++s)
+            step = std::min(step, left[s]);
+        switch (live) {
+            case 1: keys[0].Decrypt(at[0], step); break;
+            case 2: CPkwareKeys::DecryptTogether<2>(keys, at, step); break;
+            case 3: CPkwareKeys::DecryptTogether<3>(keys, at, step); break;
+            default: CPkwareKeys::DecryptTogether<4>(keys, at, step); break;
+        }
+        int kept = 0;
+        for (int s = 0; s < live; ++s) {
+            at[s] += step;
+            left[s] -= step;
+            if (!left[s])
+                continue;
+            at[kept] = at[s];
+            left[kept] = left[s];
+            keys[kept] = keys[s];
+            ++kept;
+        }
+        live = kept;
+    }
+}
+
+// An encrypted entry's raw bytes (the 12-byte header first), decrypted, into exactly nSize
+// bytes of data checked against the directory's CRC: a stored entry's are then the raw bytes
+// after the header, a deflated one's are inflated into out. The reason on failure.
+const char* DecodeDecrypted(const unsigned char* raw, size_t nRaw, bool bDeflated, char* out, size_t nSize,
+                            uint32_t crc) {
     if (nRaw < PKWARE_HEADER)
         return "damaged (cut short)";
-    CPkwareKeys(password).Decrypt(raw, nRaw);
     const unsigned char* data = raw + PKWARE_HEADER;
     const size_t n = nRaw - PKWARE_HEADER;
     if (!bDeflated) {
@@ -238,10 +307,72 @@ zip_int64_t FindEntry(zip_t* zip, const char* name, const char** pWhy) {
     return -1;
 }
 
+// An entry on its way out of the archive: whole (data) or failed (error), or encrypted and read
+// raw, still to be decrypted in place and then finished (FinishEntry).
+struct SEntryRead {
+    std::unique_ptr<IData> data;
+    std::string error;
+    std::unique_ptr<char[]> raw;  // the cipher's 12-byte header first
+    size_t nRaw = 0;
+    bool bDeflated = false;
+    int nSize = 0;
+    uint32_t crc = 0;
+};
+
+std::unique_ptr<IData> ReadPlainOrRaw(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password,
+                                      std::string* pError, SEntryRead* pRaw);
+
+// Entry `index` as far as libzip's part goes (under g_ZipLock); any thread may call it while the
+// archive stays open.
+SEntryRead ReadEntryRaw(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password) {
+    SEntryRead read;
+    read.data = ReadPlainOrRaw(zip, packBytes, index, password, &read.error, &read);
+    return read;
+}
+
+// A raw entry, decrypted, checked and inflated: its data, or its reason in error.
+void FinishEntry(zip_t* zip, zip_int64_t index, const char* password, SEntryRead* read) {
+    if (!read->raw)
+        return;
+    std::unique_ptr<char[]> inflated;
+    if (read->bDeflated) {
+        inflated.reset(new (std::nothrow) char[read->nSize > 0 ? read->nSize : 1]);
+        if (!inflated) {
+            read->error = "too large for memory";
+            read->raw.reset();
+            return;
+        }
+    }
+    if (const char* why = DecodeDecrypted((const unsigned char*)read->raw.get(), read->nRaw, read->bDeflated,
+                                          inflated.get(), (size_t)read->nSize, read->crc)) {
+        std::lock_guard<std::mutex> hold(g_ZipLock);
+        read->error = PasswordRefusedElsewhere(zip, index, password) ? "wrong password" : why;
+    } else if (read->bDeflated) {
+        read->data.reset(new _data(inflated.release(), read->nSize));
+    } else {
+        char* pStart = read->raw.get() + PKWARE_HEADER;
+        read->data.reset(new _data(read->raw.release(), pStart, read->nSize));
+    }
+    read->raw.reset();
+}
+
 // Entry `index` whole, or null with the reason in *pError; any thread may call it while the
 // archive stays open, libzip's part under g_ZipLock.
 std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password,
                                  std::string* pError) {
+    SEntryRead read = ReadEntryRaw(zip, packBytes, index, password);
+    if (read.raw) {
+        unsigned char* p = (unsigned char*)read.raw.get();
+        DecryptSideBySide(password, &p, &read.nRaw, 1);
+        FinishEntry(zip, index, password, &read);
+    }
+    *pError = read.error;
+    return std::move(read.data);
+}
+
+// Entry `index` whole or failed; an encrypted one with a CRC is left in *pRaw, read raw.
+std::unique_ptr<IData> ReadPlainOrRaw(zip_t* zip, zip_uint64_t packBytes, zip_int64_t index, const char* password,
+                                      std::string* pError, SEntryRead* pRaw) {
     zip_stat_t st;
     zip_stat_init(&st);
     {
@@ -316,22 +447,12 @@ std::unique_ptr<IData> ReadEntry(zip_t* zip, zip_uint64_t packBytes, zip_int64_t
             *pError = DataError(zip_error_code_zip(zip_file_get_error(raw.get())));
             return nullptr;
         }
-        raw.reset();
-        zipHold.unlock();
-        const bool bDeflated = st.comp_method == ZIP_CM_DEFLATE;
-        std::unique_ptr<char[]> inflated = bDeflated ? allocate((size_t)nSize) : nullptr;
-        if (bDeflated && !inflated)
-            return nullptr;
-        if (const char* why = DecodeEncrypted((unsigned char*)encrypted.get(), (size_t)got, password, bDeflated,
-                                              inflated.get(), (size_t)nSize, st.crc)) {
-            zipHold.lock();
-            *pError = PasswordRefusedElsewhere(zip, index, password) ? "wrong password" : why;
-            return nullptr;
-        }
-        if (bDeflated)
-            return std::unique_ptr<IData>(new _data(inflated.release(), nSize));
-        char* pStart = encrypted.get() + PKWARE_HEADER;
-        return std::unique_ptr<IData>(new _data(encrypted.release(), pStart, nSize));
+        pRaw->raw = std::move(encrypted);
+        pRaw->nRaw = (size_t)got;
+        pRaw->bDeflated = st.comp_method == ZIP_CM_DEFLATE;
+        pRaw->nSize = nSize;
+        pRaw->crc = st.crc;
+        return nullptr;
     }
 
     std::unique_ptr<char[]> bytes = allocate((size_t)nSize);
@@ -484,27 +605,46 @@ void CPackReader::ReadAhead(const std::vector<std::string>& except) {
     g_Ahead.resize((size_t)(count > 0 ? count : 0));
     g_AheadThread = std::thread([order, zip = m_Zip, packBytes = (zip_uint64_t)m_nPackBytes,
                                  password = std::string(GetPassword())] {
-        for (const auto& entry : order) {
-            const size_t i = (size_t)entry.second;
+        // A few entries at a time, their ciphers run side by side.
+        for (size_t next = 0; next < order.size();) {
+            size_t group[MAX_TOGETHER];
+            int count = 0;
             {
                 std::lock_guard<std::mutex> hold(g_AheadLock);
                 if (g_bAheadStop)
                     return;
-                if (g_Ahead[i].eState != SAheadEntry::WAITING)
-                    continue;
-                g_Ahead[i].eState = SAheadEntry::READING;
+                for (; next < order.size() && count < MAX_TOGETHER; ++next) {
+                    const size_t i = (size_t)order[next].second;
+                    if (g_Ahead[i].eState != SAheadEntry::WAITING)
+                        continue;
+                    g_Ahead[i].eState = SAheadEntry::READING;
+                    group[count++] = i;
+                }
             }
-            std::string error;
-            std::unique_ptr<IData> data = ReadEntry(zip, packBytes, (zip_int64_t)i, password.c_str(), &error);
-            if (!data && error.empty())
-                error = "damaged";
-            {
-                std::lock_guard<std::mutex> hold(g_AheadLock);
-                g_Ahead[i].data = std::move(data);
-                g_Ahead[i].sError = std::move(error);
-                g_Ahead[i].eState = SAheadEntry::READY;
+            SEntryRead reads[MAX_TOGETHER];
+            unsigned char* raw[MAX_TOGETHER];
+            size_t sizes[MAX_TOGETHER];
+            int nRaw = 0;
+            for (int k = 0; k < count; ++k) {
+                reads[k] = ReadEntryRaw(zip, packBytes, (zip_int64_t)group[k], password.c_str());
+                if (reads[k].raw) {
+                    raw[nRaw] = (unsigned char*)reads[k].raw.get();
+                    sizes[nRaw++] = reads[k].nRaw;
+                }
             }
-            g_AheadReady.notify_all();
+            DecryptSideBySide(password.c_str(), raw, sizes, nRaw);
+            for (int k = 0; k < count; ++k) {
+                FinishEntry(zip, (zip_int64_t)group[k], password.c_str(), &reads[k]);
+                if (!reads[k].data && reads[k].error.empty())
+                    reads[k].error = "damaged";
+                {
+                    std::lock_guard<std::mutex> hold(g_AheadLock);
+                    g_Ahead[group[k]].data = std::move(reads[k].data);
+                    g_Ahead[group[k]].sError = std::move(reads[k].error);
+                    g_Ahead[group[k]].eState = SAheadEntry::READY;
+                }
+                g_AheadReady.notify_all();
+            }
         }
     });
 }

@@ -817,10 +817,36 @@ void HoldFreedMemory(bool bHold) {
 #endif
 }
 
+// The pages a start's textures will take, faulted in on a thread of its own while the context is
+// made and left free at the top of the held heap, where the driver's storage for the images and
+// the decoded images themselves come from; the drawing thread then finds them ready.
+std::thread g_Warmer;
+const size_t WARM_BYTES = 32u << 20, WARM_BLOCK = 4u << 20;
+
+void WarmHeap() {
+    std::vector<unsigned char*> blocks;
+    for (size_t done = 0; done < WARM_BYTES; done += WARM_BLOCK) {
+        unsigned char* p = (unsigned char*)malloc(WARM_BLOCK);
+        if (!p)
+            break;
+        for (size_t i = 0; i < WARM_BLOCK; i += 4096)
+            ((volatile unsigned char*)p)[i] = 0;
+        blocks.push_back(p);
+    }
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        free(*it);
+}
+
+void JoinWarmer() {
+    if (g_Warmer.joinable())
+        g_Warmer.join();
+}
+
 // With no job left to upload and no batch open, the workers and the list go.
 void TidyUp() {
     if (g_nPending || g_nDepth)
         return;
+    JoinWarmer();
     StopWorkers();
     g_Jobs.clear();
     g_nNext = 0;
@@ -834,6 +860,7 @@ void TidyUp() {
 // Joins the workers should the process end with images still pending.
 struct SPool {
     ~SPool() {
+        JoinWarmer();
         if (!g_Workers.empty())
             StopWorkers();
     }
@@ -945,6 +972,16 @@ void MiscBeginTextureBatch() {
 }
 
 void MiscLaterTextures(bool bLater) { batch::g_bLater = bLater; }
+
+void MiscPrepareHeapForStart() {
+#ifdef __GLIBC__
+    using namespace batch;
+    if (g_Warmer.joinable() || g_nDepth)
+        return;
+    HoldFreedMemory(true);
+    g_Warmer = std::thread(WarmHeap);
+#endif
+}
 
 void MiscEndTextureBatch() {
     using namespace batch;
