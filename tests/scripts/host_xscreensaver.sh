@@ -67,7 +67,8 @@ streams() { as_user pactl list short sink-inputs | wc -l; }
 # Where saver $1 draws: its window's geometry on the desktop, WxH+X+Y.
 place_of() {
   local w
-  w=$(tr '\0' '\n' </proc/"$1"/environ | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+  # A saver the locker has just replaced is gone: no place, and the caller asks again.
+  w=$({ tr '\0' '\n' </proc/"$1"/environ; } 2>/dev/null | sed -n 's/^XSCREENSAVER_WINDOW=//p') || true
   [ -n "$w" ] || return 1
   xwininfo -id "$w" | awk '/Width:/{w=$2} /Height:/{h=$2} /Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print w"x"h"+"x"+"y}'
 }
@@ -189,8 +190,12 @@ CONF
     sleep 0.3
   done
   local places p
-  places=$(for p in $(savers); do place_of "$p"; done | sort | tr '\n' ' ')
-  [ "$places" = "640x480+0+0 640x480+640+0 " ] || fail "$1: the savers' windows are at $places"
+  deadline=$((SECONDS + 20))
+  until places=$(for p in $(savers); do place_of "$p" || true; done | sort | tr '\n' ' ')
+        [ "$places" = "640x480+0+0 640x480+640+0 " ]; do
+    [ $SECONDS -lt $deadline ] || fail "$1: the savers' windows are at $places"
+    sleep 0.5
+  done
   deadline=$((SECONDS + 90))
   while true; do
     if shoot "$tmp/shot.png" && [ "$(brightness "$tmp/shot.png" 640x480+0+0)" -gt 0 ] &&
