@@ -239,7 +239,8 @@ int CDeviceObjects::RunTexts(bool bDraw) {
             const GLuint nPhoto = m_pPhotoFolder ? FolderPhoto(nOrder)
                                   : nOrder >= 0 && (size_t)nOrder < m_vPhotos.size() ? m_vPhotos[(size_t)nOrder] : 0;
             // The photo sits inside the frame with 11% cut from its top and bottom.
-            // A picture of the user's folder that cannot be read leaves its frame empty.
+            // A picture of the user's folder that cannot be read leaves its frame empty; a pack's
+            // photo that does not decode draws as texture 0, as its texture without an image did.
             if (nPhoto || !m_pPhotoFolder || m_pPhotoFolder->Encoded())
                 RenderTextureWithAlpha(nPhoto, 0.912f * s.w, 0.78f * 0.912f * s.h, s.x + 0.088f * s.w * 0.5f,
                                    s.y + 0.14432001f * s.h * a, s.b, 0.0f, 0.11f, 1.0f, 0.89f, false);
