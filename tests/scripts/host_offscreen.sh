@@ -48,7 +48,8 @@ cp "$tmp/cwd/halcyra-frames/contact-sheet.png" "$shots/offscreen_contact_sheet.p
 
 # Reproducible frames on the simulated clock.
 for run in a b; do
-  "$halcyra" --offscreen --size 160x90 --time 12 --frames 3 --seed 5 --output "$tmp/$run" 2>/dev/null
+  "$halcyra" --offscreen --size 160x90 --time 12 --frames 3 --seed 5 --output "$tmp/$run" 2>>"$tmp/err" ||
+    fail "frames $run: status $?"
 done
 for i in 0000 0001 0002; do
   cmp -s "$tmp/a/frame_$i.png" "$tmp/b/frame_$i.png" || fail "frame $i differs between runs"
@@ -64,7 +65,7 @@ layout=320x240+0+0,320x240+320+0
 span_ok=0 slip_bad=0
 for t in 15 75; do
   "$halcyra" --offscreen --layout "$layout" --time "$t" --seed 3 -span -no-captions -no-photos \
-    --output "$tmp/span$t" 2>/dev/null
+    --output "$tmp/span$t" 2>>"$tmp/err" || fail "t=$t spanning: status $?"
   d1=$tmp/span$t/frame_0000_display1.png d2=$tmp/span$t/frame_0000_display2.png
   [ "$(identify -format '%wx%h' "$d2")" = 320x240 ] || fail "display 2 frame size"
   s=$(seam "$d1" 319 "$d2" 0 0 0 240)
@@ -75,7 +76,7 @@ for t in 15 75; do
   cp "$d1" "$shots/offscreen_span${t}_1.png"; cp "$d2" "$shots/offscreen_span${t}_2.png"
 
   "$halcyra" --offscreen --layout "$layout" --time "$t" --seed 3 -same -no-captions -no-photos \
-    --output "$tmp/same$t" 2>/dev/null
+    --output "$tmp/same$t" 2>>"$tmp/err" || fail "t=$t same mode: status $?"
   diff=$(compare -metric AE -fuzz 2% "$tmp/same$t/frame_0000_display1.png" \
     "$tmp/same$t/frame_0000_display2.png" null: 2>&1 || true)
   [ "$diff" -lt 200 ] || fail "t=$t same mode: the two displays differ in $diff pixels"
@@ -85,7 +86,8 @@ done
 [ $slip_bad -eq 2 ] || fail "the seam measure cannot see a 20-row slip"
 
 # A display above and one to the left of the main one: each frame has its own size.
-"$halcyra" --offscreen --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>/dev/null
+"$halcyra" --offscreen --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>>"$tmp/err" ||
+  fail "three displays: status $?"
 [ "$(identify -format '%wx%h' "$tmp/three/frame_0000_display3.png")" = 90x100 ] || fail "three displays"
 
 # No media pack: frames of the error screen, status 2, and the message names the path it tried.
