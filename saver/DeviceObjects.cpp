@@ -10,6 +10,7 @@
 #include "AppConfig.h"
 #include "Assert.h"
 #include "Camera.h"
+#include "Drawer.h"
 #include "Misc.h"
 #include "PackReader.h"
 
@@ -70,6 +71,7 @@ int CDeviceObjects::Init() {
 
     LoadTexts();
 
+    m_nPhotoGroup = g_pSys ? g_pSys->ShareGroup() : 0;
     // A folder of the user's pictures replaces the pack's photos; only their names are read here.
     const std::string& sFolder = SAppConfig::GetInstance()->m_sPhotoFolder;
     std::vector<std::string> vFolderPhotos = CPhotoFolder::Scan(sFolder);
@@ -212,8 +214,7 @@ int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& ma
 
 int CDeviceObjects::Release() {
     if (m_pPhotoFolder) {
-        for (GLuint& nPhoto : m_vPhotos)
-            if (nPhoto) glDeleteTextures(1, &nPhoto);
+        for (size_t i = 0; i < m_vPhotos.size(); i++) CSharedPhotos::Drop(PhotoKey((int)i), m_vPhotos[i]);
         m_vPhotos.clear();
         m_pPhotoFolder.reset();
     }

@@ -9,6 +9,7 @@
 
 #include "GL.h"
 #include "PhotoFolder.h"
+#include "SharedPhotos.h"
 #include "SmartMesh.h"
 #include "TextureMask.h"
 #include "d3dx.h"
@@ -74,6 +75,8 @@ public:
     // pack's photos: m_vPhotos then holds a texture only for the pictures of the group on show
     // (a folder's: and of the next group), 0 for the others.
     std::unique_ptr<CPhotoFolder> m_pPhotoFolder;
+    // The share group of this display's context: its photo textures are the group's (SharedPhotos).
+    int m_nPhotoGroup = 0;
     int m_nTextStage;
     float m_fTextChars;
     float m_fPhotoTime;
@@ -138,6 +141,7 @@ public:
     void UpdateFolderPhotos();
     // The texture of picture nOrder, waiting for it if it is not there yet.
     GLuint FolderPhoto(int nOrder);
+    CSharedPhotos::SKey PhotoKey(int nOrder) const;
     void OutText2(float x, float y, float w, float h, unsigned int dwColor, const char* szText, int nMax);
     void OutChar(float x, float y, float w, float h, unsigned int dwColor, int nGlyph);
 

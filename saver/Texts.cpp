@@ -288,28 +288,44 @@ void CDeviceObjects::UpdateFolderPhotos() {
         const int nOrder = m_vPhotoOrder[(size_t)((m_nPhotoIndex + i) % P)];
         if (std::find(vWanted.begin(), vWanted.end(), nOrder) == vWanted.end()) vWanted.push_back(nOrder);
     }
-    m_pPhotoFolder->Want(vWanted);
     for (int nOrder = 0; nOrder < P; nOrder++) {
         GLuint& nPhoto = m_vPhotos[(size_t)nOrder];
         const bool bWanted = std::find(vWanted.begin(), vWanted.end(), nOrder) != vWanted.end();
         if (!bWanted && nPhoto) {
-            glDeleteTextures(1, &nPhoto);
+            CSharedPhotos::Drop(PhotoKey(nOrder), nPhoto);
             nPhoto = 0;
         }
     }
+    // What another display of the share group has uploaded is taken, not decoded again.
+    std::vector<int> vToMake;
     for (int nOrder : vWanted) {
+        GLuint& nPhoto = m_vPhotos[(size_t)nOrder];
+        if (!nPhoto) nPhoto = CSharedPhotos::Take(PhotoKey(nOrder));
+        if (!nPhoto) vToMake.push_back(nOrder);
+    }
+    m_pPhotoFolder->Want(vToMake);
+    for (int nOrder : vToMake) {
         SMiscImage framed;
-        if (!m_vPhotos[(size_t)nOrder] && m_pPhotoFolder->Take(nOrder, &framed) == CPhotoFolder::READY)
+        if (m_pPhotoFolder->Take(nOrder, &framed) == CPhotoFolder::READY) {
             m_vPhotos[(size_t)nOrder] = MiscUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
+            CSharedPhotos::Add(PhotoKey(nOrder), m_vPhotos[(size_t)nOrder]);
+        }
     }
 }
 
 GLuint CDeviceObjects::FolderPhoto(int nOrder) {
     if (nOrder < 0 || (size_t)nOrder >= m_vPhotos.size()) return 0;
     GLuint& nPhoto = m_vPhotos[(size_t)nOrder];
+    if (!nPhoto) nPhoto = CSharedPhotos::Take(PhotoKey(nOrder));
     SMiscImage framed;
     // Made ahead during the caption before; waited for only when that was too short.
-    if (!nPhoto && m_pPhotoFolder->Wait(nOrder, &framed) == CPhotoFolder::READY)
+    if (!nPhoto && m_pPhotoFolder->Wait(nOrder, &framed) == CPhotoFolder::READY) {
         nPhoto = MiscUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
+        CSharedPhotos::Add(PhotoKey(nOrder), nPhoto);
+    }
     return nPhoto;
+}
+
+CSharedPhotos::SKey CDeviceObjects::PhotoKey(int nOrder) const {
+    return {m_nPhotoGroup, m_pPhotoFolder->Encoded(), m_pPhotoFolder->Count(), nOrder};
 }

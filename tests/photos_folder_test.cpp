@@ -28,6 +28,7 @@
 #include "saver/AppConfig.h"
 #include "saver/DeviceObjects.h"
 #include "saver/Drawer.h"
+#include "saver/SharedPhotos.h"
 #include "saver/GL.h"
 #include "saver/PhotoFolder.h"
 #include "saver/Screensaver.h"
@@ -380,4 +381,38 @@ TEST_F(PhotoFolderTest, ThePacksPhotosAreTexturesOnlyWhileTheirGroupIsNear) {
     EXPECT_EQ(o.m_vPhotos.size(), 0u);
     o.m_vTexts.clear();
     o.m_vPhotoOrder.clear();
+}
+
+// Displays whose contexts share objects hold one texture per picture, which goes with the last of
+// them; a display of no group keeps its own, and a picture of another source, count, index or
+// group is another picture.
+TEST_F(PhotoFolderTest, DisplaysOfOneShareGroupHoldOneTexturePerPicture) {
+    COffscreenContext context;
+    ASSERT_TRUE(context.Create(8, 8)) << context.Error();
+    auto texture = [] {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);  // a name becomes a texture at its first bind
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return t;
+    };
+    const CSharedPhotos::SKey key{1, true, 12, 4};
+    const GLuint shared = texture();
+    CSharedPhotos::Add(key, shared);
+    EXPECT_EQ(CSharedPhotos::Take(key), shared);
+    const CSharedPhotos::SKey others[] = {{2, true, 12, 4}, {1, false, 12, 4}, {1, true, 11, 4}, {1, true, 12, 5}, {0, true, 12, 4}};
+    for (const CSharedPhotos::SKey& other : others)
+        EXPECT_EQ(CSharedPhotos::Take(other), 0u) << other.nGroup << other.bPack << other.nCount << other.nIndex;
+    CSharedPhotos::Drop(key, shared);
+    EXPECT_TRUE(glIsTexture(shared)) << "the second display still shows it";
+    CSharedPhotos::Drop(key, shared);
+    EXPECT_FALSE(glIsTexture(shared));
+    EXPECT_EQ(CSharedPhotos::Take(key), 0u);
+
+    const CSharedPhotos::SKey alone{0, true, 12, 4};
+    const GLuint own = texture();
+    CSharedPhotos::Add(alone, own);
+    EXPECT_EQ(CSharedPhotos::Take(alone), 0u);
+    CSharedPhotos::Drop(alone, own);
+    EXPECT_FALSE(glIsTexture(own));
 }
