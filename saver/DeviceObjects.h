@@ -77,6 +77,7 @@ public:
     std::unique_ptr<CPhotoFolder> m_pPhotoFolder;
     // The share group of this display's context: its photo textures are the group's (SharedPhotos).
     int m_nPhotoGroup = 0;
+    std::vector<int> m_vWantedPhotos, m_vPhotosToMake;
     int m_nTextStage;
     float m_fTextChars;
     float m_fPhotoTime;

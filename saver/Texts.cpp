@@ -282,7 +282,9 @@ void CDeviceObjects::UpdateFolderPhotos() {
     // caption after it leads to the next one. The pack's photos decode in milliseconds, during
     // the caption before their group; a folder's pictures may take long, so the next group's
     // come while a group shows.
-    std::vector<int> vWanted;
+    // Member vectors keep their capacity: a steady frame allocates nothing.
+    std::vector<int>& vWanted = m_vWantedPhotos;
+    vWanted.clear();
     const int nAhead = m_pPhotoFolder->Encoded() ? 3 : 6;
     for (int i = 0; i < nAhead; i++) {
         const int nOrder = m_vPhotoOrder[(size_t)((m_nPhotoIndex + i) % P)];
@@ -297,7 +299,8 @@ void CDeviceObjects::UpdateFolderPhotos() {
         }
     }
     // What another display of the share group has uploaded is taken, not decoded again.
-    std::vector<int> vToMake;
+    std::vector<int>& vToMake = m_vPhotosToMake;
+    vToMake.clear();
     for (int nOrder : vWanted) {
         GLuint& nPhoto = m_vPhotos[(size_t)nOrder];
         if (!nPhoto) nPhoto = CSharedPhotos::Take(PhotoKey(nOrder));
