@@ -1,4 +1,4 @@
-// DeviceObjects.cpp - one display's scene objects: loading them in their own context, the fixed
+// DeviceObjects.cpp - one display's scene objects: loading them in the display's context, the fixed
 // order of the passes that draw a frame, and their release when the display stops.
 #include "DeviceObjects.h"
 

@@ -1,6 +1,7 @@
 // DeviceObjects.h - one display's scene objects: its textures, meshes, layers, captions and
 // photos, and the render passes that draw a frame in a fixed order. Each display has its own
-// set because each has its own OpenGL context.
+// set; the GL objects behind it are shared where the displays' contexts share them (textures
+// by share group, the photos of the group on show through SharedPhotos).
 #pragma once
 
 #include <memory>
