@@ -1,11 +1,13 @@
-// OffscreenContext.cpp - windowless OpenGL for tests and frame capture: one desktop-GL
-// compatibility context on EGL's surfaceless platform (Mesa llvmpipe) for all displays, each
-// drawing into a framebuffer object of its own.
+// OffscreenContext.cpp - windowless OpenGL for tests and frame capture: a desktop-GL
+// compatibility context per display on EGL's surfaceless platform (Mesa llvmpipe), drawing into
+// its own framebuffer object. All contexts share one EGL display, initialised on first use, and
+// their objects: a context made while others live shares with them.
 #include "host/offscreen/OffscreenContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/offscreen/PngWriter.h"
@@ -14,11 +16,9 @@
 namespace {
 
 EGLDisplay g_Display = EGL_NO_DISPLAY;
-// One GL context serves every live display, each drawing into its own framebuffer object: the
-// displays then hold one copy of the scene's images and of llvmpipe's compiled shaders and
-// buffers (about 20 MB a context at 1080p), and later displays compile nothing anew.
-EGLContext g_Context = EGL_NO_CONTEXT;
-int g_nUsers = 0;
+// The live contexts: each new one shares its objects (textures above all) with them, so that
+// several displays hold one copy of the scene's images.
+std::vector<EGLContext> g_LiveContexts;
 
 // The surfaceless platform must be asked for by name: eglGetDisplay(EGL_DEFAULT_DISPLAY) picks
 // it only when EGL_PLATFORM is set in the environment.
@@ -73,15 +73,16 @@ bool COffscreenContext::Create(int width, int height)
     }
     // No profile requested: Mesa then gives the compatibility profile the fixed-function core
     // needs (a core profile has no GL_EXTENSIONS string and no immediate mode).
-    if (g_Context == EGL_NO_CONTEXT)
-        g_Context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
-    if (g_Context == EGL_NO_CONTEXT) {
+    EGLContext share = g_LiveContexts.empty() ? EGL_NO_CONTEXT : g_LiveContexts.front();
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, nullptr);
+    m_bShared = context != EGL_NO_CONTEXT;
+    if (context == EGL_NO_CONTEXT && share != EGL_NO_CONTEXT)
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) {
         m_sError = "eglCreateContext failed";
         return false;
     }
-    EGLContext context = g_Context;
-    m_bShared = true;
-    g_nUsers++;
+    g_LiveContexts.push_back(context);
     m_pDisplay = display;
     m_pContext = context;
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
@@ -140,10 +141,8 @@ bool COffscreenContext::MakeCurrent()
         m_sError = "eglMakeCurrent failed";
         return false;
     }
-    // The context is every display's: its framebuffer and viewport are this one's only while
-    // it is current.
+    // The binding is state of this context, but code drawing here may have bound another one.
     glBindFramebuffer(GL_FRAMEBUFFER, m_nFramebuffer);
-    glViewport(0, 0, m_nWidth, m_nHeight);
     return true;
 }
 
@@ -167,10 +166,9 @@ void COffscreenContext::Release()
             glDeleteRenderbuffers(1, &m_nDepth);
         eglMakeCurrent(m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    if (--g_nUsers == 0) {
-        eglDestroyContext(m_pDisplay, m_pContext);
-        g_Context = EGL_NO_CONTEXT;
-    }
+    eglDestroyContext(m_pDisplay, m_pContext);
+    g_LiveContexts.erase(std::remove(g_LiveContexts.begin(), g_LiveContexts.end(), (EGLContext)m_pContext),
+                         g_LiveContexts.end());
     m_pContext = nullptr;
     m_bShared = false;
     m_pDisplay = nullptr;
@@ -184,32 +182,28 @@ bool COffscreenContext::ReadPixels(std::vector<unsigned char>* pRGBA)
         m_sError = "no context";
         return false;
     }
-    // Reads this display's picture whichever display or context is current, and leaves that be:
-    // only the read binding moves, and it is put back.
+    // Reads this context's picture whichever context is current, and leaves the current one be.
     EGLContext previous = eglGetCurrentContext();
-    EGLDisplay display = (EGLDisplay)m_pDisplay;
-    if (previous != m_pContext &&
-        !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, (EGLContext)m_pContext)) {
-        m_sError = "eglMakeCurrent failed";
+    if (previous != m_pContext && !MakeCurrent())
         return false;
-    }
-    GLint readBinding = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_nFramebuffer);
     const size_t stride = (size_t)m_nWidth * 4;
     std::vector<unsigned char> bottomUp(stride * (size_t)m_nHeight);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m_nWidth, m_nHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     const bool ok = glGetError() == GL_NO_ERROR;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readBinding);
     pRGBA->resize(bottomUp.size());
     // OpenGL's rows run bottom up; a picture's run top down.
     for (int y = 0; y < m_nHeight; y++)
         memcpy(pRGBA->data() + (size_t)y * stride,
                bottomUp.data() + (size_t)(m_nHeight - 1 - y) * stride, stride);
-    if (previous != m_pContext)
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+    if (previous != m_pContext) {
+        EGLDisplay display = (EGLDisplay)m_pDisplay;
+        if (previous == EGL_NO_CONTEXT)
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        else
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+    }
     if (!ok)
         m_sError = "glReadPixels failed";
     return ok;

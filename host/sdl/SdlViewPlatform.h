@@ -1,6 +1,5 @@
 // SdlViewPlatform.h - a view's window and OpenGL context under SDL2: one compatibility context
-// for all the process's windows where they can share it, buffer swaps, and the end request the
-// host loop picks up.
+// per window, buffer swaps, and the end request the host loop picks up.
 #pragma once
 
 #include <SDL.h>
@@ -19,10 +18,6 @@ public:
     bool SetSwapInterval(int interval) override;
     void FlushBuffer() override;
     void EndScreenSaver() override { *m_pEnd = true; }
-    // Remembers the viewport just set: a context shared by several windows takes it back each time
-    // this window is made current.
-    void UpdateContext() override;
-    int ShareGroup() const override { return m_bShared ? 2 : 0; }
 
     SDL_Window* Window() const { return m_pWindow; }
     // The drawable's size in pixels, which can exceed the window's on HiDPI displays.
@@ -37,6 +32,4 @@ private:
     SDL_GLContext m_pContext = nullptr;
     bool* m_pEnd;
     bool m_bSwapInterval = false;
-    bool m_bShared = false;
-    int m_aViewport[4] = {0, 0, 0, 0};
 };
