@@ -87,9 +87,9 @@ CONF
   local i
   for i in $(seq 100); do [ -s "$tmp/xorg.fd" ] && break; sleep 0.1; done
   if [ ! -s "$tmp/xorg.fd" ]; then
-    # Xorg needs root (or a wrapper that allows it); without it this machine cannot show two monitors.
-    note "SKIP: Xorg with the dummy driver did not start: $(tail -n 3 "$tmp/xorg.out")"
-    exit 0
+    # Xorg needs root (or a wrapper that allows it): without it the two-monitor tests cannot run,
+    # which is a failure of the set-up, not a pass.
+    fail "Xorg with the dummy driver did not start: $(tail -n 3 "$tmp/xorg.out")"
   fi
   export DISPLAY=:$(head -n1 "$tmp/xorg.fd")
   { xrandr --output DUMMY0 --mode 640x480 --pos 0x0 &&

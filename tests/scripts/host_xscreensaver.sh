@@ -13,7 +13,7 @@ source "$src/tests/scripts/host_common.bash"
 for tool in xscreensaver xscreensaver-command pulseaudio pactl runuser useradd; do
   command -v $tool >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
-[ "$(id -u)" -eq 0 ] || { note "SKIP: needs root to run the locker as a user of its own"; exit 0; }
+[ "$(id -u)" -eq 0 ] || fail "needs root, to run the locker as an ordinary user of its own (xscreensaver runs no saver as root)"
 start_xorg_two_monitors
 
 # xscreensaver launches no saver as root: an ordinary user of this test's own runs it all.
