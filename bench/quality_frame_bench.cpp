@@ -26,12 +26,12 @@
 #include "host/ScreenSaverView.h"
 #include "host/offscreen/Capture.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
-#include "saver/Camera.h"
-#include "saver/GL.h"
-#include "saver/Misc.h"
-#include "saver/PackReader.h"
-#include "saver/Screensaver.h"
-#include "saver/Sound.h"
+#include "saver/scene/Camera.h"
+#include "saver/core/GL.h"
+#include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
+#include "saver/core/Screensaver.h"
+#include "saver/sound/Sound.h"
 
 // ---------------------------------------------------------------------------------------------
 // Allocation counting: every operator new and malloc of the drawing thread while counting is on.

@@ -1,10 +1,10 @@
 // resources_pack_bench.cpp - what loading the media pack costs: every entry read whole, every
 // image made a texture on an offscreen context, every model parsed. Usage: PACK [PNG-DIR].
-#include "GL.h"
-#include "Misc.h"
-#include "PackReader.h"
+#include "saver/core/GL.h"
+#include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
 #include "host/offscreen/OffscreenContext.h"
-#include "msModel.h"
+#include "saver/resources/msModel.h"
 
 #include <zip.h>
 

@@ -13,11 +13,11 @@
 #include <vector>
 #include <unistd.h>
 
-#include "AppConfig.h"
-#include "Drawer.h"
-#include "GL.h"
-#include "PackReader.h"
-#include "Sound.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/Drawer.h"
+#include "saver/core/GL.h"
+#include "saver/resources/PackReader.h"
+#include "saver/sound/Sound.h"
 #include "host/offscreen/OffscreenContext.h"
 
 #if HALCYRA_SOUND_TREMOR

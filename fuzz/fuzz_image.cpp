@@ -1,7 +1,7 @@
 // fuzz_image.cpp - the texture decoder (stb_image and the DDS reader) over arbitrary bytes, then
 // the power-of-two scaling and the mipmap chain, all on the CPU: no OpenGL call is made.
 // The decoder's file-private helpers are reached by compiling Textures.cpp into this target.
-#include "../saver/Textures.cpp"
+#include "../saver/resources/Textures.cpp"
 
 #include <algorithm>
 #include <cstddef>

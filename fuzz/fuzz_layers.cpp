@@ -1,8 +1,8 @@
 // fuzz_layers.cpp - the layer file reader over arbitrary text. The pack and the texture lookup are
 // stand-ins here, so every input reaches the parser; each record it keeps must be whole.
-#include "DeviceObjects.h"
-#include "Misc.h"
-#include "PackReader.h"
+#include "saver/scene/DeviceObjects.h"
+#include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
 
 #include <cstddef>
 #include <cstdint>

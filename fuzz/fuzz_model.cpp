@@ -1,6 +1,6 @@
 // fuzz_model.cpp - msModel::LoadFromMemory over arbitrary bytes. After a load that succeeds,
 // every index the mesh objects follow must lead inside its list.
-#include "msModel.h"
+#include "saver/resources/msModel.h"
 
 #include <cstddef>
 #include <cstdint>

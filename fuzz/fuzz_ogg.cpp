@@ -1,7 +1,7 @@
 // fuzz_ogg.cpp - the Ogg reader over arbitrary bytes, on OpenAL Soft's null output, and its memory
 // stream callbacks driven directly by a script read from the input's first bytes: reads, seeks
 // and tells must stay inside the stream whatever the offsets.
-#include "Sound.h"
+#include "saver/sound/Sound.h"
 
 #include <AL/al.h>
 

@@ -1,6 +1,6 @@
 // fuzz_pack.cpp - the pack reader over arbitrary archive bytes: Init on them, then LoadData for
 // every entry the archive names and for a few fixed names, under the fuzz password.
-#include "PackReader.h"
+#include "saver/resources/PackReader.h"
 
 #include <zip.h>
 

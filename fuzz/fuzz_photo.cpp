@@ -1,7 +1,7 @@
 // fuzz_photo.cpp - a picture from the user's photo folder over arbitrary bytes: the Exif
 // orientation reader, then decoding, turning upright and framing, all on the CPU.
-#include "../saver/Textures.cpp"
-#include "../saver/PhotoFolder.h"
+#include "../saver/resources/Textures.cpp"
+#include "../saver/resources/PhotoFolder.h"
 
 #include <cstddef>
 #include <cstdint>

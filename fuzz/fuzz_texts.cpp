@@ -1,6 +1,6 @@
 // fuzz_texts.cpp - the captions file parser over arbitrary bytes: every line it keeps is bounded,
 // and every block after the first starts with its '#' title line.
-#include "Passes.h"
+#include "saver/scene/Passes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // fuzz_wav.cpp - the WAV reader over arbitrary bytes, on OpenAL Soft's null output. A buffer it
 // accepts must hold no more than the file's data.
-#include "Sound.h"
+#include "saver/sound/Sound.h"
 
 #include <AL/al.h>
 

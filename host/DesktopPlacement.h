@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/ScreenSaverView.h"
-#include "saver/Drawer.h"
+#include "saver/core/Drawer.h"
 
 struct SDesktopRect {
     int x, y, width, height;  // desktop coordinates, y downwards

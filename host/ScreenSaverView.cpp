@@ -8,12 +8,12 @@
 #include <cstdlib>
 
 #include "host/SettingsStore.h"
-#include "saver/AppConfig.h"
-#include "saver/GL.h"
-#include "saver/Misc.h"
-#include "saver/PackReader.h"
-#include "saver/Sound.h"
-#include "saver/d3dx.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/GL.h"
+#include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
+#include "saver/sound/Sound.h"
+#include "saver/math/d3dx.h"
 
 #ifndef HALCYRA_VERSION
 #define HALCYRA_VERSION "0"

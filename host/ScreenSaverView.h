@@ -9,9 +9,9 @@
 #include <string>
 
 #include "host/ConfigSheet.h"
-#include "saver/AppConfig.h"
-#include "saver/AppConfig.h"
-#include "saver/Drawer.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/Drawer.h"
 
 // What a view needs of the window system it runs in, one object per view.
 class IViewPlatform {

@@ -1,7 +1,7 @@
 // The configuration record: its defaults on load, and a reset that also clears the run facts.
 #include <gtest/gtest.h>
 
-#include "AppConfig.h"
+#include "saver/core/AppConfig.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include "AppConfig.h"
-#include "Drawer.h"
-#include "GL.h"
-#include "PackReader.h"
-#include "Screensaver.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/Drawer.h"
+#include "saver/core/GL.h"
+#include "saver/resources/PackReader.h"
+#include "saver/core/Screensaver.h"
 #include "host/offscreen/OffscreenContext.h"
 
 namespace {
@@ -330,9 +330,9 @@ TEST(DrawerDeathTest, ANullRenderDescriptionIsAProgrammingError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CDrawer drawer;
-    EXPECT_DEATH(drawer.Init(nullptr), "\"pRenderInfo\" in saver/Drawer\\.cpp:");
+    EXPECT_DEATH(drawer.Init(nullptr), "\"pRenderInfo\" in saver/core/Drawer\\.cpp:");
     CScreenSaver shell;
-    EXPECT_DEATH(shell.Init(nullptr), "\"pRenderInfo\" in saver/Drawer\\.cpp:");
+    EXPECT_DEATH(shell.Init(nullptr), "\"pRenderInfo\" in saver/core/Drawer\\.cpp:");
 }
 
 }  // namespace

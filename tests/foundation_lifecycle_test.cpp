@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
-#include "Camera.h"
-#include "Drawer.h"
-#include "PackReader.h"
-#include "Screensaver.h"
-#include "SharedScene.h"
+#include "saver/core/AppConfig.h"
+#include "saver/scene/Camera.h"
+#include "saver/core/Drawer.h"
+#include "saver/resources/PackReader.h"
+#include "saver/core/Screensaver.h"
+#include "saver/core/SharedScene.h"
 #include "host/offscreen/OffscreenContext.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "d3dx.h"
+#include "saver/math/d3dx.h"
 
 namespace {
 
@@ -299,10 +299,10 @@ TEST(MathDeathTest, ProjectAndInverseRefuseWhatTheyCannotCompute)
     const D3DXVECTOR3 v(0, 0, 5);
     D3DXVECTOR3 out;
     EXPECT_DEATH(D3DXVec3Project(&out, &v, &viewport, &IDENTITY, nullptr, &IDENTITY),
-                 "\"pProjection && pView && pWorld\" in saver/d3dx\\.cpp:");
+                 "\"pProjection && pView && pWorld\" in saver/math/d3dx\\.cpp:");
     D3DXMATRIX m;
     D3DXMatrixRotationY(&m, 0.5f);
-    EXPECT_DEATH(D3DXMatrixInverse(&m, nullptr, &m), "\"pOut != pM\" in saver/d3dx\\.cpp:");
+    EXPECT_DEATH(D3DXMatrixInverse(&m, nullptr, &m), "\"pOut != pM\" in saver/math/d3dx\\.cpp:");
 }
 
 }  // namespace

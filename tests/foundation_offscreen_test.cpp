@@ -10,7 +10,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include "GL.h"
+#include "saver/core/GL.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
 

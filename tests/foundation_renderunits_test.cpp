@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "AppConfig.h"
-#include "GL.h"
-#include "SharedScene.h"
-#include "d3dsaver.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/GL.h"
+#include "saver/core/SharedScene.h"
+#include "saver/core/d3dsaver.h"
 #include "host/offscreen/OffscreenContext.h"
 
 namespace {
@@ -303,10 +303,10 @@ TEST(RenderUnitsDeathTest, ProgrammingErrorsNameTheirCondition)
     CRecordingSaver saver;
     ASSERT_TRUE(saver.Init());
     EXPECT_DEATH(saver.SwitchToRenderUnit(0),
-                 "\"iRenderUnit < \\(unsigned int\\)m_nNumRenders\" in saver/d3dsaver\\.cpp:");
-    EXPECT_DEATH(saver.CreateRender(nullptr), "\"pRenderInfo\" in saver/d3dsaver\\.cpp:");
+                 "\"iRenderUnit < \\(unsigned int\\)m_nNumRenders\" in saver/core/d3dsaver\\.cpp:");
+    EXPECT_DEATH(saver.CreateRender(nullptr), "\"pRenderInfo\" in saver/core/d3dsaver\\.cpp:");
     g_pSys = nullptr;
-    EXPECT_DEATH(saver.Update(), "\"g_pSys\" in saver/d3dsaver\\.cpp:");
+    EXPECT_DEATH(saver.Update(), "\"g_pSys\" in saver/core/d3dsaver\\.cpp:");
 
     // A deleted slot carries id -1: deleting "id -1" again would count one deletion too many.
     const SRenderInfo u = Unit(1, {0, 0, 10, 10});
@@ -314,7 +314,7 @@ TEST(RenderUnitsDeathTest, ProgrammingErrorsNameTheirCondition)
     saver.DeleteRender(&u);
     const SRenderInfo stale = Unit(-1, {0, 0, 10, 10});
     EXPECT_DEATH(saver.DeleteRender(&stale),
-                 "\"m_nNumDeletedRenders <= m_nNumRenders\" in saver/d3dsaver\\.cpp:");
+                 "\"m_nNumDeletedRenders <= m_nNumRenders\" in saver/core/d3dsaver\\.cpp:");
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 #include "host/ScreenSaverView.h"
 #include "host/SettingsStore.h"
-#include "saver/AppConfig.h"
-#include "saver/Drawer.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/Drawer.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // there, every image decodes (with stb_image and with our texture loader) at the layout its
 // pass expects, both meshes are closed spheres wound for glCullFace(GL_FRONT), and the text
 // entries use only what the font and the layer reader understand.
-#include "Misc.h"
-#include "PackReader.h"
-#include "d3dx.h"
-#include "msModel.h"
+#include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
+#include "saver/math/d3dx.h"
+#include "saver/resources/msModel.h"
 #include "host/offscreen/OffscreenContext.h"
 
 #include <GL/gl.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
-#include "saver/GL.h"
-#include "saver/MagnifyFilter.h"
+#include "saver/core/GL.h"
+#include "saver/gl/MagnifyFilter.h"
 
 namespace {
 

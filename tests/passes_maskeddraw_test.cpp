@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
-#include "saver/GL.h"
-#include "saver/MaskedDraw.h"
-#include "saver/TextureMask.h"
+#include "saver/core/GL.h"
+#include "saver/gl/MaskedDraw.h"
+#include "saver/gl/TextureMask.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "saver/DeviceObjects.h"
-#include "saver/Passes.h"
+#include "saver/scene/DeviceObjects.h"
+#include "saver/scene/Passes.h"
 
 namespace {
 

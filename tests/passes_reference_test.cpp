@@ -20,11 +20,11 @@
 #include "host/offscreen/Capture.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
-#include "saver/AppConfig.h"
-#include "saver/Drawer.h"
-#include "saver/Misc.h"
-#include "saver/PackReader.h"
-#include "saver/d3dx.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/Drawer.h"
+#include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
+#include "saver/math/d3dx.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

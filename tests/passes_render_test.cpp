@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
-#include "saver/AppConfig.h"
-#include "saver/Camera.h"
-#include "saver/DeviceObjects.h"
-#include "saver/Drawer.h"
-#include "saver/GL.h"
-#include "saver/Screensaver.h"
+#include "saver/core/AppConfig.h"
+#include "saver/scene/Camera.h"
+#include "saver/scene/DeviceObjects.h"
+#include "saver/core/Drawer.h"
+#include "saver/core/GL.h"
+#include "saver/core/Screensaver.h"
 
 namespace {
 

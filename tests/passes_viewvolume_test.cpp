@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
-#include "saver/GL.h"
-#include "saver/ViewVolume.h"
+#include "saver/core/GL.h"
+#include "saver/gl/ViewVolume.h"
 
 namespace {
 

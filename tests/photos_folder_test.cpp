@@ -25,13 +25,13 @@
 #pragma GCC diagnostic pop
 
 #include "host/offscreen/OffscreenContext.h"
-#include "saver/AppConfig.h"
-#include "saver/DeviceObjects.h"
-#include "saver/Drawer.h"
-#include "saver/SharedPhotos.h"
-#include "saver/GL.h"
-#include "saver/PhotoFolder.h"
-#include "saver/Screensaver.h"
+#include "saver/core/AppConfig.h"
+#include "saver/scene/DeviceObjects.h"
+#include "saver/core/Drawer.h"
+#include "saver/resources/SharedPhotos.h"
+#include "saver/core/GL.h"
+#include "saver/resources/PhotoFolder.h"
+#include "saver/core/Screensaver.h"
 #include "scene_fixtures.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "quality_fixtures.h"
-#include "saver/Camera.h"
-#include "saver/Screensaver.h"
-#include "saver/Sound.h"
+#include "saver/scene/Camera.h"
+#include "saver/core/Screensaver.h"
+#include "saver/sound/Sound.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "quality_fixtures.h"
-#include "saver/Passes.h"
-#include "saver/Screensaver.h"
+#include "saver/scene/Passes.h"
+#include "saver/core/Screensaver.h"
 
 namespace {
 

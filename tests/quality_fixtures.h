@@ -15,7 +15,7 @@
 #include "host/ScreenSaverView.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
 #include "resources_fixtures.h"
-#include "saver/PackReader.h"
+#include "saver/resources/PackReader.h"
 #include "scene_fixtures.h"
 
 // OpenAL Soft reads its configuration at the first call: the null output lets the music decode

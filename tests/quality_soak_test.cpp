@@ -10,9 +10,9 @@
 #include <set>
 
 #include "quality_fixtures.h"
-#include "saver/Camera.h"
-#include "saver/Screensaver.h"
-#include "saver/Sound.h"
+#include "saver/scene/Camera.h"
+#include "saver/core/Screensaver.h"
+#include "saver/sound/Sound.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);

@@ -1,6 +1,6 @@
 // resources_model_test.cpp - the MS3D reader on models written byte by byte here: every field,
 // the optional sections and their sub-versions, the fix-ups, and clean failure on bad input.
-#include "msModel.h"
+#include "saver/resources/msModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // resources_pack_test.cpp - the media pack reader against encrypted fixture archives: lookup
 // rules, exact bytes, and the empty result for every failure.
-#include "PackReader.h"
+#include "saver/resources/PackReader.h"
 #include "resources_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "quality_fixtures.h"
-#include "saver/PackCheck.h"
+#include "saver/resources/PackCheck.h"
 
 namespace {
 

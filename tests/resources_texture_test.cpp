@@ -1,10 +1,10 @@
 // resources_texture_test.cpp - pack entries into textures on an offscreen context: sizes and the
 // mipmap chain, the four formats, row order, the texture state, failures, and the ".dds" fallback
 // through the drawer's registry.
-#include "Drawer.h"
-#include "GL.h"
-#include "Misc.h"
-#include "PackReader.h"
+#include "saver/core/Drawer.h"
+#include "saver/core/GL.h"
+#include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
 #include "resources_fixtures.h"

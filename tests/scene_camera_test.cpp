@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "AppConfig.h"
-#include "Camera.h"
+#include "saver/core/AppConfig.h"
+#include "saver/scene/Camera.h"
 
 namespace {
 

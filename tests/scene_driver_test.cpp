@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AppConfig.h"
-#include "Camera.h"
-#include "Misc.h"
-#include "Screensaver.h"
+#include "saver/core/AppConfig.h"
+#include "saver/scene/Camera.h"
+#include "saver/core/Misc.h"
+#include "saver/core/Screensaver.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Drawer.h"
-#include "PackReader.h"
+#include "saver/core/Drawer.h"
+#include "saver/resources/PackReader.h"
 
 // Opens a pack made of the given (name, bytes) entries for the life of the object.
 class CScenePack {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "DeviceObjects.h"
-#include "Misc.h"
+#include "saver/scene/DeviceObjects.h"
+#include "saver/core/Misc.h"
 #include "scene_fixtures.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "AppConfig.h"
-#include "DeviceObjects.h"
-#include "Misc.h"
+#include "saver/core/AppConfig.h"
+#include "saver/scene/DeviceObjects.h"
+#include "saver/core/Misc.h"
 #include "scene_fixtures.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "AppConfig.h"
-#include "Camera.h"
-#include "GL.h"
-#include "Misc.h"
-#include "Screensaver.h"
+#include "saver/core/AppConfig.h"
+#include "saver/scene/Camera.h"
+#include "saver/core/GL.h"
+#include "saver/core/Misc.h"
+#include "saver/core/Screensaver.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "scene_fixtures.h"
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "Camera.h"
-#include "DeviceObjects.h"
-#include "GL.h"
-#include "Misc.h"
-#include "SmartMesh.h"
+#include "saver/scene/Camera.h"
+#include "saver/scene/DeviceObjects.h"
+#include "saver/core/GL.h"
+#include "saver/core/Misc.h"
+#include "saver/scene/SmartMesh.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "scene_fixtures.h"
 
@@ -181,9 +181,9 @@ TEST_F(ScreenTest, LitPassesRequireAWorldMatrix) {
     Open(4, 4);
     CSmartMesh mesh;
     EXPECT_DEATH(mesh.RenderShaded(0.0, 0.0, nullptr, false),
-                 "\"pWorldMatrix != __null\" in saver/SmartMesh\\.cpp:[0-9]+ \\(_RenderShaded\\)");
+                 "\"pWorldMatrix != __null\" in saver/scene/SmartMesh\\.cpp:[0-9]+ \\(_RenderShaded\\)");
     EXPECT_DEATH(mesh.RenderEarth(nullptr, 0, 0),
-                 "\"pWorldMatrix != __null\" in saver/SmartMesh\\.cpp:[0-9]+ \\(_RenderEarth\\)");
+                 "\"pWorldMatrix != __null\" in saver/scene/SmartMesh\\.cpp:[0-9]+ \\(_RenderEarth\\)");
 }
 
 // One clockwise triangle over the whole viewport (front faces are culled, as in the models),

@@ -3,10 +3,10 @@
 // Captures run in real time, so each case listens for about a second.
 #include <gtest/gtest.h>
 
-#include "AppConfig.h"
-#include "Drawer.h"
-#include "PackReader.h"
-#include "Sound.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/Drawer.h"
+#include "saver/resources/PackReader.h"
+#include "saver/sound/Sound.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "sound_fixtures.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "Sound.h"
+#include "saver/sound/Sound.h"
 #include "resources_fixtures.h"
 
 #if HALCYRA_SOUND_TREMOR

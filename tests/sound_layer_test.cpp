@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "PackReader.h"
-#include "Sound.h"
+#include "saver/resources/PackReader.h"
+#include "saver/sound/Sound.h"
 #include "sound_fixtures.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <AL/alc.h>
 
-#include "AppConfig.h"
-#include "Drawer.h"
-#include "PackReader.h"
-#include "Sound.h"
+#include "saver/core/AppConfig.h"
+#include "saver/core/Drawer.h"
+#include "saver/resources/PackReader.h"
+#include "saver/sound/Sound.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "sound_fixtures.h"
 

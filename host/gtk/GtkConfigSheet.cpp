@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "SheetPaths.h"
-#include "saver/Assert.h"
+#include "saver/core/Assert.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "host/offscreen/ContactSheet.h"
 #include "host/offscreen/PngWriter.h"
 #include "host/offscreen/VideoEncoder.h"
-#include "saver/PackReader.h"
-#include "saver/Sound.h"
+#include "saver/resources/PackReader.h"
+#include "saver/sound/Sound.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
-#include "saver/GL.h"
-#include "saver/Misc.h"
+#include "saver/core/GL.h"
+#include "saver/core/Misc.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "host/linux/Options.h"
 #include "host/sdl/SdlHost.h"
 #include "host/wayland/WaylandHost.h"
-#include "saver/PackReader.h"
+#include "saver/resources/PackReader.h"
 
 namespace {
 

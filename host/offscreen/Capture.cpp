@@ -11,7 +11,7 @@
 
 #include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
-#include "saver/Drawer.h"
+#include "saver/core/Drawer.h"
 
 namespace {
 

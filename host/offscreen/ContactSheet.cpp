@@ -1,5 +1,5 @@
 // ContactSheet.cpp - box-filtered thumbnails in a grid on black, each labelled with its scene
-// time in the program's own font (saver/BuiltinFont.h), written as one PNG.
+// time in the program's own font (saver/core/BuiltinFont.h), written as one PNG.
 #include "host/offscreen/ContactSheet.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "host/offscreen/PngWriter.h"
-#include "saver/BuiltinFont.h"
+#include "saver/core/BuiltinFont.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/offscreen/PngWriter.h"
-#include "saver/GL.h"
+#include "saver/core/GL.h"
 
 namespace {
 

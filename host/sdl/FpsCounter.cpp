@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "saver/GL.h"
+#include "saver/core/GL.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "host/sdl/ForeignWindow.h"
 #include "host/sdl/FpsCounter.h"
 #include "host/sdl/SdlViewPlatform.h"
-#include "saver/PackReader.h"
-#include "saver/SharedScene.h"
+#include "saver/resources/PackReader.h"
+#include "saver/core/SharedScene.h"
 
 namespace {
 

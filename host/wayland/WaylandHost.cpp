@@ -21,7 +21,7 @@
 #include "host/DesktopPlacement.h"
 #include "host/ScreenSaverView.h"
 #include "host/wayland/WaylandViewPlatform.h"
-#include "saver/PackReader.h"
+#include "saver/resources/PackReader.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 

@@ -4,8 +4,8 @@
 // never printed.
 #include "PackPassword.h"
 #include "PackWriter.h"
-#include "saver/PackCheck.h"
-#include "saver/PackReader.h"
+#include "saver/resources/PackCheck.h"
+#include "saver/resources/PackReader.h"
 
 #include <zip.h>
 
