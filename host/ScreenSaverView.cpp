@@ -237,20 +237,47 @@ void HalcyraScreenSaverView::readDefaults() {
     SAppConfig* cfg = SAppConfig::GetInstance();
     cfg->SetDefaults();
     m_sStoreProblem.clear();
+    m_bStoreUnreadable = defaults.IsUnreadable();
     if (defaults.IsUnreadable()) {
         m_sStoreProblem = defaults.Path() + " could not be read (" + defaults.LastError() + ")";
         return;
     }
     // The folder is kept apart from the seven values: choosing one is a setting of its own.
     cfg->m_sPhotoFolder = defaults.StringForKey(KEY_PHOTO_FOLDER);
-    if (!defaults.HasKey(KEY_SOUND_VOLUME)) return;
-    cfg->m_nSoundVolume = defaults.IntegerForKey(KEY_SOUND_VOLUME);
-    cfg->m_bEnableSounds = defaults.IntegerForKey(KEY_ENABLE_SOUNDS);
-    cfg->m_bShowTexts = defaults.IntegerForKey(KEY_SHOW_TEXTS);
-    cfg->m_bShowPhotos = defaults.IntegerForKey(KEY_SHOW_PHOTOS);
-    cfg->m_bObserveSatellites = defaults.IntegerForKey(KEY_OBSERVE_SATELLITES);
-    cfg->m_bAllScreensSame = defaults.IntegerForKey(KEY_ALL_SCREENS_SAME) != 0;
-    cfg->m_nCameraSpeed = defaults.IntegerForKey(KEY_CAMERA_SPEED);
+    // "SoundVolume" marks a store that was ever written; there a missing key reads as 0. Each
+    // value stands alone: one that cannot be read keeps its default and costs nothing else.
+    const bool stored = defaults.HasKey(KEY_SOUND_VOLUME) || defaults.HasBadInteger(KEY_SOUND_VOLUME);
+    std::string bad;
+    auto get = [&](const char* key, auto* value) {
+        if (defaults.HasKey(key))
+            *value = defaults.IntegerForKey(key);
+        else if (defaults.HasBadInteger(key))
+            bad += std::string(bad.empty() ? "" : ", ") + key + "=" + defaults.RawValue(key);
+        else if (stored)
+            *value = 0;
+    };
+    if (stored) {
+        get(KEY_SOUND_VOLUME, &cfg->m_nSoundVolume);
+        get(KEY_ENABLE_SOUNDS, &cfg->m_bEnableSounds);
+        get(KEY_SHOW_TEXTS, &cfg->m_bShowTexts);
+        get(KEY_SHOW_PHOTOS, &cfg->m_bShowPhotos);
+        get(KEY_OBSERVE_SATELLITES, &cfg->m_bObserveSatellites);
+        int allSame = cfg->m_bAllScreensSame ? 1 : 0;
+        get(KEY_ALL_SCREENS_SAME, &allSame);
+        cfg->m_bAllScreensSame = allSame != 0;
+        get(KEY_CAMERA_SPEED, &cfg->m_nCameraSpeed);
+    }
+    if (!bad.empty())
+        m_sStoreProblem = defaults.Path() + ": cannot read " + bad + " (the default is used instead)";
+    if (defaults.WasUnparsable())
+        m_sStoreProblem += std::string(m_sStoreProblem.empty() ? defaults.Path() + ":" : ";") +
+                           " some lines are not settings and are left as they are";
+    if (!bad.empty() || defaults.WasUnparsable())
+        m_sStoreProblem += "; saving keeps the old file as " + defaults.BackupPath();
+    // Said once a process, however often the settings are read.
+    static std::string s_sSaid;
+    if (!m_sStoreProblem.empty() && m_sStoreProblem != s_sSaid) g_pLogger(("halcyra: " + m_sStoreProblem).c_str());
+    s_sSaid = m_sStoreProblem;
 }
 
 bool HalcyraScreenSaverView::writeDefaults() {
@@ -291,6 +318,9 @@ bool HalcyraScreenSaverView::writeDefaults() {
         if (sheet && sheet->IsLoaded()) sheet->SetText(IBMessageLabel, (why + " Close again to close without saving.").c_str());
         return false;
     }
+    if (!defaults.LastBackup().empty())
+        g_pLogger(("halcyra: " + defaults.Path() + " held what the saver could not read: the old file is kept as " +
+                   defaults.LastBackup()).c_str());
     // What the file now holds of this sheet's values; a stop with the sheet hidden stored nothing.
     if (fromSheet) m_SheetLoaded = *SAppConfig::GetInstance();
     return true;
@@ -311,8 +341,9 @@ void HalcyraScreenSaverView::setDialogValues() {
     sheet->SetIntValue(IBCameraSpeed, cfg->m_nCameraSpeed);
     sheet->SetFolder(IBPhotoFolder, cfg->m_sPhotoFolder.c_str());
     sheet->SetText(IBMessageLabel, m_sStoreProblem.empty() ? ""
-                                   : (m_sStoreProblem + ": these are the defaults, and the file "
-                                      "is left as it is.").c_str());
+                                   : m_bStoreUnreadable ? (m_sStoreProblem + ": these are the defaults, and the file "
+                                                                             "is left as it is.").c_str()
+                                                        : (m_sStoreProblem + ".").c_str());
     soundCheck();
 }
 
