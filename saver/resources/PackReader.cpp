@@ -2,6 +2,7 @@
 // zipped by hand without a password), entries delivered whole by name as owned copies, and the
 // empty result for every failure.
 #include "resources/PackReader.h"
+#include "resources/PkwareCipher.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -83,79 +84,14 @@ const char* DataError(int code) {
     }
 }
 
-// Traditional PKWARE decryption. libzip's own calls zlib's crc32 twice for every byte, which
-// made the pack's reads most of the start; this is the same cipher with the table inline.
-class CPkwareKeys {
-public:
-    explicit CPkwareKeys(const char* password) : m_pTable(get_crc_table()) {
-        for (const char* p = password; *p; ++p)
-            Update((unsigned char)*p);
-    }
-    // The keys live in locals here: stores through p may alias the members, which would send
-    // every key through memory between bytes.
-    void Decrypt(unsigned char* p, size_t n) {
-        const z_crc_t* table = m_pTable;
-        uint32_t k0 = m_nKeys[0], k1 = m_nKeys[1], k2 = m_nKeys[2];
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t t = (k2 | 2) & 0xffff;
-            const unsigned char b = (unsigned char)(p[i] ^ ((t * (t ^ 1)) >> 8));
-            p[i] = b;
-            k0 = (uint32_t)table[(k0 ^ b) & 0xff] ^ (k0 >> 8);
-            k1 = (k1 + (k0 & 0xff)) * 134775813u + 1;
-            k2 = (uint32_t)table[(k2 ^ (k1 >> 24)) & 0xff] ^ (k2 >> 8);
-        }
-        m_nKeys[0] = k0;
-        m_nKeys[1] = k1;
-        m_nKeys[2] = k2;
-    }
-
-    // N streams under one password, n bytes of each, side by side: a stream is a chain of
-    // dependent steps for every byte, which leaves most of a core idle; the others fill it.
-    template <int N>
-    static void DecryptTogether(CPkwareKeys* keys, unsigned char* const* p, size_t n) {
-        const z_crc_t* table = keys[0].m_pTable;
-        uint32_t k0[N], k1[N], k2[N];
-        for (int s = 0; s < N; ++s) {
-            k0[s] = keys[s].m_nKeys[0];
-            k1[s] = keys[s].m_nKeys[1];
-            k2[s] = keys[s].m_nKeys[2];
-        }
-        for (size_t i = 0; i < n; ++i) {
-            for (int s = 0; s < N; ++s) {
-                const uint32_t t = (k2[s] | 2) & 0xffff;
-                const unsigned char b = (unsigned char)(p[s][i] ^ ((t * (t ^ 1)) >> 8));
-                p[s][i] = b;
-                k0[s] = (uint32_t)table[(k0[s] ^ b) & 0xff] ^ (k0[s] >> 8);
-                k1[s] = (k1[s] + (k0[s] & 0xff)) * 134775813u + 1;
-                k2[s] = (uint32_t)table[(k2[s] ^ (k1[s] >> 24)) & 0xff] ^ (k2[s] >> 8);
-            }
-        }
-        for (int s = 0; s < N; ++s) {
-            keys[s].m_nKeys[0] = k0[s];
-            keys[s].m_nKeys[1] = k1[s];
-            keys[s].m_nKeys[2] = k2[s];
-        }
-    }
-
-private:
-    void Update(unsigned char b) {
-        m_nKeys[0] = (uint32_t)m_pTable[(m_nKeys[0] ^ b) & 0xff] ^ (m_nKeys[0] >> 8);
-        m_nKeys[1] = (m_nKeys[1] + (m_nKeys[0] & 0xff)) * 134775813u + 1;
-        m_nKeys[2] = (uint32_t)m_pTable[(m_nKeys[2] ^ (m_nKeys[1] >> 24)) & 0xff] ^ (m_nKeys[2] >> 8);
-    }
-
-    const z_crc_t* m_pTable;
-    uint32_t m_nKeys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
-};
-
 const size_t PKWARE_HEADER = 12;
 const int MAX_TOGETHER = 4;  // streams decrypted side by side
 
 // Up to MAX_TOGETHER buffers decrypted in place, each from its start, side by side while two or
 // more have bytes left; the same bytes as one Decrypt each.
 void DecryptSideBySide(const char* password, unsigned char** p, size_t* n, int count) {
-    CPkwareKeys keys[MAX_TOGETHER] = {CPkwareKeys(password), CPkwareKeys(password), CPkwareKeys(password),
-                                      CPkwareKeys(password)};
+    CPkwareCipher keys[MAX_TOGETHER] = {CPkwareCipher(password), CPkwareCipher(password),
+                                        CPkwareCipher(password), CPkwareCipher(password)};
     unsigned char* at[MAX_TOGETHER];
     size_t left[MAX_TOGETHER];
     int live = 0;
@@ -164,7 +100,7 @@ void DecryptSideBySide(const char* password, unsigned char** p, size_t* n, int c
             continue;
         at[live] = p[s];
         left[live] = n[s];
-        keys[live] = CPkwareKeys(password);
+        keys[live] = CPkwareCipher(password);
         ++live;
     }
     while (live > 0) {
@@ -173,9 +109,9 @@ void DecryptSideBySide(const char* password, unsigned char** p, size_t* n, int c
             step = std::min(step, left[s]);
         switch (live) {
             case 1: keys[0].Decrypt(at[0], step); break;
-            case 2: CPkwareKeys::DecryptTogether<2>(keys, at, step); break;
-            case 3: CPkwareKeys::DecryptTogether<3>(keys, at, step); break;
-            default: CPkwareKeys::DecryptTogether<4>(keys, at, step); break;
+            case 2: CPkwareCipher::DecryptTogether<2>(keys, at, step); break;
+            case 3: CPkwareCipher::DecryptTogether<3>(keys, at, step); break;
+            default: CPkwareCipher::DecryptTogether<4>(keys, at, step); break;
         }
         int kept = 0;
         for (int s = 0; s < live; ++s) {
