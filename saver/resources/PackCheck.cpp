@@ -114,7 +114,7 @@ bool PackCheckRequired(SPackProblem* pProblem, std::vector<std::string>* pChecke
         }
         msModel model;
         if (!model.LoadFromMemory(pData->GetData(), pData->GetSize()) || model.GetNumTriangles() == 0) {
-            *pProblem = {"Planet.mdl", "not a MilkShape 3D model with triangles"};
+            *pProblem = {"Planet.mdl", !model.Problem().empty() ? model.Problem() : "not a MilkShape 3D model with triangles"};
             return false;
         }
         for (int i = 0; i < model.GetNumMaterials(); ++i) {
@@ -197,7 +197,8 @@ void CheckModel(const char* name, bool required, std::vector<std::string>* probl
     }
     msModel model;
     if (!model.LoadFromMemory(data->GetData(), data->GetSize())) {
-        problems->push_back(std::string(name) + ": not a model the saver can read (MS3D version 4)");
+        problems->push_back(std::string(name) + ": " +
+                            (!model.Problem().empty() ? model.Problem() : "not a model the saver can read (MS3D version 4)"));
         return;
     }
     for (int i = 0; i < model.GetNumMaterials(); ++i) {

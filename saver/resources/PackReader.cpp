@@ -2,6 +2,7 @@
 // zipped by hand without a password), entries delivered whole by name as owned copies, and the
 // empty result for every failure.
 #include "resources/PackReader.h"
+#include "resources/Budgets.h"
 #include "resources/PkwareCipher.h"
 
 #include <zip.h>
@@ -47,7 +48,7 @@ private:
 
 
 const size_t MAX_NAME = 256;  // names this long or longer are refused
-const zip_uint64_t MAX_DEFLATE_RATIO = 1032;
+const unsigned long long MAX_DEFLATE_RATIO = 1032;  // deflate's best: 258 bytes from two bits
 
 bool AsciiEqualNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -316,10 +317,6 @@ std::unique_ptr<IData> ReadPlainOrRaw(zip_t* zip, zip_uint64_t packBytes, zip_in
         if (zip_stat_index(zip, (zip_uint64_t)index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             return nullptr;
     }
-    if (st.size > (zip_uint64_t)INT_MAX) {
-        *pError = "too large";
-        return nullptr;
-    }
     // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
     // zipped by hand) is read as it is. Other ciphers are not ours.
     if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) {
@@ -331,22 +328,18 @@ std::unique_ptr<IData> ReadPlainOrRaw(zip_t* zip, zip_uint64_t packBytes, zip_in
         *pError = "encrypted with an unsupported method";
         return nullptr;
     }
-    // Stored or deflated only, and a size its data can hold: a damaged directory must not make
-    // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
-    *pError = "damaged (its sizes do not fit the pack)";
-    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
-        st.comp_size > packBytes)
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
+        *pError = "damaged (its sizes do not fit the pack)";
         return nullptr;
-    if (st.comp_method == ZIP_CM_STORE) {
-        if (st.size > st.comp_size)
-            return nullptr;
-    } else if (st.comp_method == ZIP_CM_DEFLATE) {
-        if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
-            return nullptr;
-    } else {
+    }
+    if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
         *pError = "compressed with an unsupported method";
         return nullptr;
     }
+    // Sizes its data can hold, within the budget: before anything is allocated or inflated.
+    *pError = CPackReader::DeclaredSizeProblem(st.size, st.comp_size, st.comp_method == ZIP_CM_DEFLATE, packBytes);
+    if (!pError->empty())
+        return nullptr;
     pError->clear();
 
     std::unique_lock<std::mutex> zipHold(g_ZipLock);
@@ -538,6 +531,18 @@ void CPackReader::ReadAhead(const std::vector<std::string>& except) {
     std::stable_sort(order.begin(), order.end(),
                      [](const std::pair<zip_uint64_t, zip_uint64_t>& a,
                         const std::pair<zip_uint64_t, zip_uint64_t>& b) { return a.first > b.first; });
+    // Within the budget of declared sizes: what is left over waits until it is asked for.
+    unsigned long long nBudget = budget::MAX_READ_AHEAD_BYTES;
+    std::vector<std::pair<zip_uint64_t, zip_uint64_t>> within;
+    for (const auto& entry : order) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_Zip, entry.second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > nBudget)
+            continue;
+        nBudget -= st.size;
+        within.push_back(entry);
+    }
+    order.swap(within);
     g_Ahead.resize((size_t)(count > 0 ? count : 0));
     g_AheadThread = std::thread([order, zip = m_Zip, packBytes = (zip_uint64_t)m_nPackBytes,
                                  password = std::string(GetPassword())] {
@@ -583,6 +588,18 @@ void CPackReader::ReadAhead(const std::vector<std::string>& except) {
             }
         }
     });
+}
+
+std::string CPackReader::DeclaredSizeProblem(unsigned long long size, unsigned long long compSize, bool bDeflated,
+                                             unsigned long long packBytes) {
+    static_assert(budget::MAX_ENTRY_BYTES <= (unsigned long long)INT_MAX, "an entry's size is an int");
+    if (size > budget::MAX_ENTRY_BYTES)
+        return "too large (it declares " + std::to_string(size >> 20) + " MiB, more than the " +
+               std::to_string(budget::MAX_ENTRY_BYTES >> 20) + " MiB an entry may have)";
+    // A damaged directory must not make us allocate gigabytes for a few bytes of data.
+    if (compSize > packBytes || (!bDeflated && size > compSize) || (bDeflated && size / MAX_DEFLATE_RATIO > compSize))
+        return "damaged (its sizes do not fit the pack)";
+    return "";
 }
 
 CPackReader::SSource CPackReader::Source() { return {m_Zip ? m_sPath : std::string(), GetPassword()}; }

@@ -34,7 +34,8 @@ public:
     // the start-up decrypts each entry once, though the required-entry check reads it before the
     // loaders do. Turning it off (or Init, or Done) drops what was kept.
     static void KeepLoaded(bool bKeep);
-    // Reads every entry but those named in `except`, largest first, on a thread of its own until
+    // Reads every entry but those named in `except`, largest first, on a thread of its own (up to
+    // budget::MAX_READ_AHEAD_BYTES of declared sizes in all; the rest waits to be asked for) until
     // each is asked for (a load then takes what it read, exactly what it would have read itself)
     // or KeepLoaded(false), Init or Done drop what nobody asked for. For a start: the pack's reads
     // run while the caller makes its context.
@@ -52,6 +53,12 @@ public:
     // thread may close or open again meanwhile) is never touched: the bytes LoadData would give,
     // or null with the reason in *pError.
     static std::unique_ptr<IData> LoadApart(const SSource& source, const char* name, std::string* pError);
+
+    // Why an entry of these declared sizes is refused before any of it is read, or empty: more
+    // than budget::MAX_ENTRY_BYTES, or more than its compressed data can hold (stored: its own
+    // size; deflated: 1032 times; the compressed data within the pack's packBytes).
+    static std::string DeclaredSizeProblem(unsigned long long size, unsigned long long compSize, bool bDeflated,
+                                           unsigned long long packBytes);
 
     // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
     static void SetPassword(const char* password);
