@@ -60,6 +60,8 @@ public:
         setenv("XDG_CACHE_HOME", (g_Root / "cache").c_str(), 1);
         setenv("GTK_A11Y", "none", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        // No session bus: GIO would launch one on the private X server, whose end then ends us.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         InstallFakeBrowser();
         StartXvfb();
 
