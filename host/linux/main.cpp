@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
         break;
     }
 
-    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack, WORLD_EARTH);
+    // The world (stored, or -world for this run) picks the pack unless --pack names one.
+    HalcyraScreenSaverView::SetRunOverrides(line.overrides);
+    const std::string world = HalcyraScreenSaverView::RunSettings().m_sWorld;
+    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack, world);
     HalcyraScreenSaverView::SetMediaPackPath(pack);
 
     SRunOverrides overrides = line.overrides;
