@@ -17,6 +17,10 @@ void SAppConfig::SetDefaults()
     m_bAllScreensSame = false;
     m_bPreview = false;
     m_sPhotoFolder.clear();
+    m_bTrueSky = false;
+    m_sDayMap.clear();
+    m_sNightMap.clear();
+    m_sWorld = "earth";
 }
 
 SAppConfig* SAppConfig::GetInstance()

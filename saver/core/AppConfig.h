@@ -16,6 +16,13 @@ struct SAppConfig {
     bool m_bPreview;
     // A folder of the user's own pictures shown instead of the pack's photos; empty: the pack's.
     std::string m_sPhotoFolder;
+    // The planet and the Moon as they stand at the true-sky clock (the Earth or a user's map).
+    bool m_bTrueSky;
+    // Equirectangular maps of the user's replacing the world's planet maps; empty: the world's.
+    std::string m_sDayMap;
+    std::string m_sNightMap;
+    // "earth" or "halcyra".
+    std::string m_sWorld;
 
     SAppConfig() { SetDefaults(); }
     void SetDefaults();

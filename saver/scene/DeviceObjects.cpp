@@ -13,6 +13,7 @@
 #include "core/Drawer.h"
 #include "core/Misc.h"
 #include "resources/PackReader.h"
+#include "scene/TrueSky.h"
 
 CDeviceObjects::CDeviceObjects()
     : m_pPlanet(nullptr),
@@ -180,9 +181,12 @@ int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& ma
     RenderStars();
 
     D3DXMATRIX matSpin, matTilt;
-    D3DXMatrixRotationY(&matSpin, fTime * -0.045f);
     D3DXMatrixRotationX(&matTilt, 0.2f);
-    m_matPlanet = matSpin * matTilt;
+    const D3DXVECTOR3 vAxis(matTilt.m[1][0], matTilt.m[1][1], matTilt.m[1][2]);
+    if (!TrueSkyPlanet(fTime, D3DXVECTOR3(-700.0f, 200.0f, 0.0f), vAxis, &m_matPlanet)) {
+        D3DXMatrixRotationY(&matSpin, fTime * -0.045f);
+        m_matPlanet = matSpin * matTilt;
+    }
     glColor3f(1.0f, 1.0f, 1.0f);
     // Only a unit whose Init failed lacks the planet, and such a unit is never drawn.
     if (m_pPlanet) m_pPlanet->RenderEarth(&m_matPlanet, m_nPlanetNightTexture, m_nPlanetSpecTexture);
