@@ -54,6 +54,9 @@ void ApplyOverrides(SAppConfig* cfg) {
     if (o.bObserveSatellites >= 0) cfg->m_bObserveSatellites = o.bObserveSatellites;
     if (o.bAllScreensSame >= 0) cfg->m_bAllScreensSame = o.bAllScreensSame != 0;
     if (!o.sPhotoFolder.empty()) cfg->m_sPhotoFolder = o.sPhotoFolder;
+    if (o.bTrueSky >= 0) cfg->m_bTrueSky = o.bTrueSky != 0;
+    if (!o.sDayMap.empty()) cfg->m_sDayMap = o.sDayMap;
+    if (!o.sNightMap.empty()) cfg->m_sNightMap = o.sNightMap;
 }
 
 void DescribeFrame(SRenderInfo* info, double x, double y, double width, double height) {
@@ -79,7 +82,8 @@ SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primary
 
 bool SRunOverrides::Any() const {
     return nSoundVolume >= 0 || nCameraSpeed >= 0 || bEnableSounds >= 0 || bShowTexts >= 0 ||
-           bShowPhotos >= 0 || bObserveSatellites >= 0 || bAllScreensSame >= 0 || !sPhotoFolder.empty();
+           bShowPhotos >= 0 || bObserveSatellites >= 0 || bAllScreensSame >= 0 || !sPhotoFolder.empty() ||
+           bTrueSky >= 0 || !sDayMap.empty() || !sNightMap.empty();
 }
 
 void HalcyraScreenSaverView::SetMediaPackPath(const std::string& path) { g_sMediaPackPath = path; }

@@ -43,6 +43,8 @@ struct SRunOverrides {
     int bObserveSatellites = -1;
     int bAllScreensSame = -1;
     std::string sPhotoFolder;  // empty: as stored
+    int bTrueSky = -1;
+    std::string sDayMap, sNightMap;  // empty: as stored
     bool Any() const;
 };
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "host/sdl/ForeignWindow.h"
+#include "saver/math/Almanac.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ const char* Usage() {
            "      --video FILE    a clip instead of PNGs: FILE.webm (VP9, Opus) or FILE.mp4 (H.264,\n"
            "                       AAC), with the music the saver plays at those moments (as the\n"
            "                       settings and -volume/-no-sound say); e.g. --time 0 --frames 600\n"
+           "      --date YYYY-MM-DDTHH:MM:SSZ  the true sky's clock at the first picture (UTC;\n"
+           "                       default: now)\n"
            "      --layout WxH+X+Y[,WxH+X+Y...]  several displays (desktop coordinates, the first is\n"
            "                       the main one), one PNG per display and frame; the stored settings\n"
            "                       and the options below apply, the music never plays\n"
@@ -77,6 +80,8 @@ const char* Usage() {
            "  -volume N (0-100)  -sound  -no-sound  -captions  -no-captions  -photos  -no-photos\n"
            "  -visits  -no-visits  -speed N (0-100)  -span  -same\n"
            "  --photo-folder DIR   show the JPEG and PNG pictures in DIR instead of the built-in photos\n"
+           "  -true-sky  -no-true-sky  the Earth lit and the Moon placed as they are at the moment\n"
+           "  --day-map FILE  --night-map FILE  equirectangular JPEG or PNG maps for the planet\n"
            "other options:\n"
            "  -fps                 draw the frame rate in a corner (Wayland modes: print each\n"
            "                       output's rate on standard error)\n"
@@ -168,6 +173,14 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
                 return false;
             }
             if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
+        } else if (opt == "date") {
+            if (!value(&v)) return false;
+            if (!AlmanacParseUtc(v, &line.dDate)) {
+                *pError = std::string("bad --date '") + v + "', expected YYYY-MM-DDTHH:MM:SSZ (UTC)";
+                return false;
+            }
+            line.bDateGiven = true;
+            if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
         } else if (opt == "pack") {
             if (!value(&v)) return false;
             line.sPack = v;
@@ -213,6 +226,16 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
                 return false;
             }
             o.sPhotoFolder = v;
+        } else if (opt == "true-sky" || opt == "no-true-sky") {
+            o.bTrueSky = opt == "true-sky";
+        } else if (opt == "day-map" || opt == "night-map") {
+            // A file that cannot be used is said when the maps load, and the world's own shows.
+            if (!value(&v)) return false;
+            if (!*v) {
+                *pError = std::string("empty file name after ") + arg;
+                return false;
+            }
+            (opt == "day-map" ? o.sDayMap : o.sNightMap) = v;
         } else if (opt == "fps") {
             line.bFps = true;
         } else {

@@ -13,6 +13,7 @@
 #include "core/Drawer.h"
 #include "core/Misc.h"
 #include "resources/PackReader.h"
+#include "resources/UserMaps.h"
 #include "scene/TrueSky.h"
 
 CDeviceObjects::CDeviceObjects()
@@ -59,6 +60,13 @@ int CDeviceObjects::Init() {
 
     m_pPlanet = AddMesh("Planet", MESH_PLANET);
     if (!m_pPlanet) return 0;
+    const SAppConfig* cfg = SAppConfig::GetInstance();
+    if (!cfg->m_sDayMap.empty() || !cfg->m_sNightMap.empty()) {
+        m_UserMaps = UserMapsLoad(cfg->m_sDayMap, cfg->m_sNightMap);
+        if (m_UserMaps.nDay) m_pPlanet->SetTextureOverride(m_UserMaps.nDay);
+        if (m_UserMaps.nNight) m_nPlanetNightTexture = m_UserMaps.nNight;
+        if (m_UserMaps.nSpecular) m_nPlanetSpecTexture = m_UserMaps.nSpecular;
+    }
 
     int nResult = LoadLayers("Layers.txt", &m_vLayers);
     if (nResult != 1) return nResult;
@@ -217,6 +225,10 @@ int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& ma
 }
 
 int CDeviceObjects::Release() {
+    const GLuint aUserMaps[3] = {m_UserMaps.nDay, m_UserMaps.nNight, m_UserMaps.nSpecular};
+    for (GLuint nTexture : aUserMaps)
+        if (nTexture) glDeleteTextures(1, &nTexture);
+    m_UserMaps = SUserMaps();
     if (m_pPhotoFolder) {
         for (size_t i = 0; i < m_vPhotos.size(); i++) CSharedPhotos::Drop(PhotoKey((int)i), m_vPhotos[i]);
         m_vPhotos.clear();
