@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
+#include "saver/core/GL.h"
+#include "saver/resources/UserMaps.h"
 #include "saver/core/AppConfig.h"
 #include "saver/core/Misc.h"
 #include "saver/math/Almanac.h"
@@ -167,7 +170,7 @@ TEST(TrueSky, OffUnlessAskedAndForTheEarthOrAUserMap) {
 namespace {
 
 // Runs the program offscreen for one still; its stderr in *pErr, the picture in *pImage.
-class CStills : public ::testing::Test {
+class TrueSkyFiles : public ::testing::Test {
 protected:
     std::string m_sDir;
     void SetUp() override {
@@ -243,7 +246,7 @@ const uint32_t RED = 0xDC3C3C, GREEN = 0x3CC83C;
 // The map is red where the sun is up at 2027-06-21 06:00 UTC (subsolar point 23.437 N 90.428 E,
 // from the reference table), green where it is down: at that date the lit side is red alone; six
 // hours later the planet has turned a quarter and much of the lit side is green.
-TEST_F(CStills, LitSideIsWhereTheSunIsUpAtTheDate) {
+TEST_F(TrueSkyFiles, LitSideIsWhereTheSunIsUpAtTheDate) {
     const double dLat = 23.437 * RAD, dLon = 90.428 * RAD;
     const std::string map = Map("sun.png", 512, 256, [&](double lat, double lon) {
         const double up = std::sin(lat * RAD) * std::sin(dLat) + std::cos(lat * RAD) * std::cos(dLat) * std::cos(lon * RAD - dLon);
@@ -264,7 +267,7 @@ TEST_F(CStills, LitSideIsWhereTheSunIsUpAtTheDate) {
 // Red west of Greenwich, green east: at noon at Greenwich (an equinox) the lit side shows both,
 // west on the left as the globe is seen from the sun's side with north up; at 18:00 the sun is
 // over 90 W and the lit side is the western half alone.
-TEST_F(CStills, HalvesShowWhereTheRotationPutsThem) {
+TEST_F(TrueSkyFiles, HalvesShowWhereTheRotationPutsThem) {
     const std::string map = Map("halves.png", 256, 128, [](double, double lon) { return lon < 0.0 ? RED : GREEN; });
     SMiscImage noon, evening;
     std::string err;
@@ -280,7 +283,7 @@ TEST_F(CStills, HalvesShowWhereTheRotationPutsThem) {
 
 // A missing file, one that is no picture and a 1x1 map: one line each naming the file, and the
 // world's own planet, the very picture of a run without the option.
-TEST_F(CStills, MapsThatCannotBeUsedLeaveTheWorldsOwn) {
+TEST_F(TrueSkyFiles, MapsThatCannotBeUsedLeaveTheWorldsOwn) {
     SMiscImage plain, got;
     std::string err;
     ASSERT_TRUE(Still("", "plain", &plain, &err)) << err;
@@ -297,4 +300,68 @@ TEST_F(CStills, MapsThatCannotBeUsedLeaveTheWorldsOwn) {
         EXPECT_TRUE(got.pixels == plain.pixels);
         std::system(("rm -rf " + m_sDir + "/bad").c_str());
     }
+}
+
+namespace {
+
+// A texture's first level, as RGBA bytes.
+std::vector<unsigned char> TexelsOf(unsigned int nTexture, int* pW, int* pH) {
+    glBindTexture(GL_TEXTURE_2D, nTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, pW);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, pH);
+    std::vector<unsigned char> px((size_t)*pW * *pH * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+}  // namespace
+
+// In a context of its own: a day map without a night map gets its darkened self for the night,
+// scaled to powers of two; a sea gets a glint mask and a map with no sea a black one; a night map
+// alone replaces only the night; a file that cannot be used gives no texture at all.
+TEST_F(TrueSkyFiles, UserMapsBecomeTheirTextures) {
+    COffscreenContext context;
+    ASSERT_TRUE(context.Create(8, 8));
+    const std::string sea = Map("sea.png", 300, 150, [](double lat, double) { return std::fabs(lat) < 60 ? 0x0A2A80u : 0xF0F0F0u; });
+    const std::string land = Map("land.png", 64, 32, [](double, double) { return 0x806040u; });
+
+    SUserMaps m = UserMapsLoad(sea, "");
+    ASSERT_NE(m.nDay, 0u);
+    ASSERT_NE(m.nNight, 0u);
+    ASSERT_NE(m.nSpecular, 0u);
+    int w = 0, h = 0;
+    std::vector<unsigned char> px = TexelsOf(m.nDay, &w, &h);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 256);
+    const size_t mid = ((size_t)(h / 2) * w + w / 2) * 4;
+    EXPECT_NEAR(px[mid + 2], 0x80, 2);
+    px = TexelsOf(m.nNight, &w, &h);
+    EXPECT_NEAR(px[mid + 2], 0x80 / 8, 1);
+    EXPECT_NEAR(px[mid + 0], 0x0A / 8, 1);
+    px = TexelsOf(m.nSpecular, &w, &h);
+    ASSERT_EQ(w, 512);
+    EXPECT_GT(px[mid], 250);                  // open sea on the equator
+    EXPECT_LT(px[((size_t)4 * w + w / 2) * 4], 5);  // the polar ice
+    const unsigned int aSea[3] = {m.nDay, m.nNight, m.nSpecular};
+    glDeleteTextures(3, aSea);
+
+    m = UserMapsLoad(land, sea);
+    ASSERT_NE(m.nDay, 0u);
+    px = TexelsOf(m.nSpecular, &w, &h);
+    EXPECT_EQ(w * h, 1);
+    EXPECT_EQ(px[0], 0);
+    px = TexelsOf(m.nNight, &w, &h);  // the night map given, not the darkened day
+    EXPECT_EQ(w, 512);
+    const unsigned int aLand[3] = {m.nDay, m.nNight, m.nSpecular};
+    glDeleteTextures(3, aLand);
+
+    m = UserMapsLoad("", land);
+    EXPECT_EQ(m.nDay, 0u);
+    EXPECT_NE(m.nNight, 0u);
+    EXPECT_EQ(m.nSpecular, 0u);
+    glDeleteTextures(1, &m.nNight);
+
+    m = UserMapsLoad(m_sDir + "/none.png", m_sDir + "/none.png");
+    EXPECT_EQ(m.nDay + m.nNight + m.nSpecular, 0u);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
