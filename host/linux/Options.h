@@ -25,7 +25,7 @@ struct SHostCommandLine {
     SCaptureOptions capture;
     bool bCaptureGiven = false;  // any of the offscreen options was given
     std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
-    bool bDateGiven = false;  // --date: the true-sky clock at scene time 0, UTC seconds since 1970
+    bool bDateGiven = false;  // --date: the true sky's moment at the first picture, UTC seconds since 1970
     double dDate = 0.0;
 };
 
