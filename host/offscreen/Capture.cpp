@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
@@ -17,6 +18,12 @@ namespace {
 
 const double FRAME_STEP = 1.0 / 30.0;
 double g_dSimulatedTime = 0.0;
+
+// The scene is run frame by frame up to its pictures (its camera, satellites and photos keep
+// state from frame to frame; no formula jumps them ahead), about a microsecond a frame for one
+// display: a day of scene time is 2.6 million frames, 1.2 s here, a few seconds on a small
+// machine. (10^7 s, the old limit, took 272 s.)
+const double MAX_CAPTURE_SECONDS = 24 * 3600.0;
 
 double SimulatedTime() { return g_dSimulatedTime; }
 
@@ -68,16 +75,19 @@ bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureO
         } else if (opt == "--time") {
             char* end = nullptr;
             const double t = strtod(value, &end);
-            if (end == value || *end || !std::isfinite(t) || t < 0.0 || t > 1e7) {
-                *pError = std::string("bad --time '") + value + "', expected seconds from 0";
+            if (end == value || *end || !std::isfinite(t) || t < 0.0 || t > MAX_CAPTURE_SECONDS) {
+                *pError = std::string("bad --time '") + value + "', expected seconds from 0 to " +
+                          std::to_string((int)MAX_CAPTURE_SECONDS) +
+                          " (a day: the scene runs frame by frame to its picture)";
                 return false;
             }
             pOptions->dTime = t;
         } else if (opt == "--every") {
             char* end = nullptr;
             const double t = strtod(value, &end);
-            if (end == value || *end || !std::isfinite(t) || t < 0.0 || t > 1e6) {
-                *pError = std::string("bad --every '") + value + "', expected seconds from 0";
+            if (end == value || *end || !std::isfinite(t) || t < 0.0 || t > MAX_CAPTURE_SECONDS) {
+                *pError = std::string("bad --every '") + value + "', expected seconds from 0 to " +
+                          std::to_string((int)MAX_CAPTURE_SECONDS);
                 return false;
             }
             pOptions->dEvery = t;
@@ -113,6 +123,13 @@ bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureO
             *pError = "unknown option " + opt;
             return false;
         }
+    }
+    // The last picture too: the scene runs to it.
+    const double last = pOptions->dTime + CaptureStride(pOptions->dEvery) * FRAME_STEP * (pOptions->nFrames - 1);
+    if (last > MAX_CAPTURE_SECONDS) {
+        *pError = "the last picture's time (" + std::to_string((long long)last) + " s from --time, --every and --frames) " +
+                  "is past " + std::to_string((int)MAX_CAPTURE_SECONDS) + " s (a day: the scene runs frame by frame to it)";
+        return false;
     }
     return true;
 }
