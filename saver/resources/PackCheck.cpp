@@ -155,6 +155,16 @@ std::string PackProblemLine(const std::string& sPack, const SPackProblem& in) {
         for (char& c : *s)
             if (c < 32 || c > 126) c = '?';
     const std::string pack = sPack.empty() ? "media pack" : sPack;
+    // A pack chosen among several places and found in none: all of them, not just the last.
+    const std::vector<std::string>& places = CPackReader::PlacesSearched();
+    if (problem.sEntry.empty() && problem.sCause == "missing" && places.size() > 1 && places.back() == sPack) {
+        std::string line = "no media pack: looked for ";
+        for (size_t i = 0; i < places.size(); ++i)
+            line += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + places[i];
+        for (char& c : line)
+            if (c < 32 || c > 126) c = '?';
+        return line;
+    }
     if (problem.sEntry.empty()) return pack + ": " + problem.sCause;
     // The password is the pack's, not the entry's: whichever entry came first tells it.
     if (problem.sCause == "wrong password") return pack + ": wrong password (" + problem.sEntry + " does not decrypt)";

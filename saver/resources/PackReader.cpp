@@ -415,6 +415,7 @@ zip_t* CPackReader::m_Zip = nullptr;
 std::string CPackReader::m_szPassword;
 unsigned long long CPackReader::m_nPackBytes = 0;
 std::string CPackReader::m_sPath;
+std::vector<std::string> CPackReader::m_Searched;
 std::string CPackReader::m_sLastError;
 std::string CPackReader::m_sOpenError;
 bool CPackReader::m_bKeep = false;

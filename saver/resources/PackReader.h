@@ -25,6 +25,10 @@ public:
     // and why the last Init or LoadData failed in a few words ("missing", "wrong password",
     // "damaged (checksum mismatch)"); empty after a success.
     static const std::string& Path() { return m_sPath; }
+    // Every place the host looked for the pack, in order, when it chose Path() among several (for
+    // the failure line of a pack found in none of them); empty when the pack was given.
+    static void SetPlacesSearched(const std::vector<std::string>& places) { m_Searched = places; }
+    static const std::vector<std::string>& PlacesSearched() { return m_Searched; }
     static bool IsOpen() { return m_Zip != nullptr; }
     static const std::string& LastError() { return m_sLastError; }
     // Why the last Init failed; empty while a pack is open.
@@ -72,6 +76,7 @@ private:
     static std::string m_szPassword;      // set by SetPassword; empty means "not set"
     static unsigned long long m_nPackBytes;  // the archive's file size, bounding entry sizes
     static std::string m_sPath;
+    static std::vector<std::string> m_Searched;
     static std::string m_sLastError;
     static std::string m_sOpenError;
     static bool m_bKeep;

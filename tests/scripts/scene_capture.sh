@@ -44,4 +44,13 @@ capture --size 32x32 --pack "$out/none.dat" --output "$out/c" 2>"$out/msg" || rc
 [ $rc -eq 2 ] || fail "status $rc without a pack, not 2"
 grep -q "halcyra: $out/none.dat: missing" "$out/msg" || fail "no message for a missing pack"
 [ -s "$out/c/frame_0000.png" ] || fail "no error-screen frame without a pack"
+
+# A default pack found nowhere: the line names every place looked at, not only the last.
+mkdir -p "$out/alone"
+cp "$build/host/linux/halcyra" "$out/alone/"
+rc=0
+"$out/alone/halcyra" --offscreen --size 32x32 -world halcyra --output "$out/d" 2>"$out/msg" || rc=$?
+[ $rc -eq 2 ] || fail "status $rc without a default pack, not 2"
+grep -q "halcyra: no media pack: looked for $out/alone/media.dat and /.*/media.dat$" "$out/msg" ||
+  fail "the places searched are not all named: $(cat "$out/msg")"
 echo "scene_capture: ok"
