@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/HostClock.h"
 #include "host/ScreenSaverView.h"
 #include "host/gtk/SheetLauncher.h"
 #include "host/linux/OffscreenRun.h"
@@ -49,7 +50,7 @@ std::string FindMediaPack(const std::string& given) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double start = SdlHostNow();
+    const double start = HostNow();
 #ifdef __GLIBC__
     // One heap for every thread: the texture workers, llvmpipe's and OpenAL's threads each kept an
     // arena of their own, together about 20 MB that a running saver never used again. They
