@@ -59,6 +59,9 @@ public:
         setenv("XDG_CACHE_HOME", (g_Root / "cache").c_str(), 1);
         setenv("GTK_A11Y", "none", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        // No session bus: GIO would autolaunch one on the private X server, and its end would
+        // take the test down with it.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         InstallFakeBrowser();
         StartXvfb();
 

@@ -12,6 +12,7 @@
 
 #include "host/HostClock.h"
 #include "host/ScreenSaverView.h"
+#include "host/SessionBus.h"
 #include "host/gtk/SheetLauncher.h"
 #include "host/linux/OffscreenRun.h"
 #include "host/linux/Options.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
         CPackReader::Done();
         return status;
     }
+    // A screen saver starts no helper daemons: no session bus is launched for the window's sake.
+    StopSessionBusAutolaunch();
     const bool wallpaper = line.eMode == SHostCommandLine::WALLPAPER;
     if (wallpaper && overrides.bEnableSounds < 0) overrides.bEnableSounds = 0;  // music only if asked
     HalcyraScreenSaverView::SetRunOverrides(overrides);
