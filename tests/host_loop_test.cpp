@@ -113,7 +113,7 @@ private:
 TEST(HostLoop, TheMainDisplaysViewStopsLast) {
     setenv("XDG_CONFIG_HOME", "/nonexistent-halcyra-test", 1);
     SRunOverrides silent;
-    silent.bEnableSounds = 0;
+    silent.Set(&SAppConfig::m_bEnableSounds, 0);
     HalcyraScreenSaverView::SetRunOverrides(silent);
     struct Display {
         const char* name;
