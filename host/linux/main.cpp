@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/HostClock.h"
+#include "host/PackChoice.h"
 #include "host/ScreenSaverView.h"
 #include "host/SessionBus.h"
 #include "host/gtk/SheetLauncher.h"
@@ -38,15 +39,14 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Beside the program first (a build tree), then the installed data folder. Without one the saver
-// still runs and shows its failure screen, which names the path tried and why it failed; the
-// installed path is the one a user would look for.
-std::string FindMediaPack(const std::string& given) {
-    if (!given.empty()) return given;
-    const std::string beside = ProgramFolder() + "/media.dat";
-    const std::string installed = std::string(HALCYRA_DATADIR) + "/media.dat";
-    if (IsReadableFile(beside)) return beside;
-    return installed;
+// The world's pack beside the program first (a build tree), then in the installed data folder.
+// Without one the saver still runs and shows its failure screen, which names the path tried and
+// why it failed; the installed path is the one a user would look for.
+std::string FindMediaPack(const std::string& given, const std::string& world) {
+    const SPackChoice choice =
+        ChooseMediaPack(given, world, {ProgramFolder(), std::string(HALCYRA_DATADIR)}, IsReadableFile);
+    if (!choice.sNotice.empty()) fprintf(stderr, "%s\n", choice.sNotice.c_str());
+    return choice.sPath;
 }
 
 // Neither X nor Wayland is named, nor a video driver asked of SDL: a console or an ssh session,
@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
         break;
     }
 
-    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack);
+    // The world (stored, or -world for this run) picks the pack unless --pack names one.
+    HalcyraScreenSaverView::SetRunOverrides(line.overrides);
+    const std::string world = HalcyraScreenSaverView::RunSettings().m_sWorld;
+    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack, world);
     HalcyraScreenSaverView::SetMediaPackPath(pack);
 
     SRunOverrides overrides = line.overrides;
