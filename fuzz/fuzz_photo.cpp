@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-ISys* g_pSys = nullptr;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
