@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "host/sdl/ForeignWindow.h"
+#include "saver/math/Almanac.h"
 
 namespace {
 
@@ -24,14 +23,21 @@ bool ParseSize(const char* s, int* pW, int* pH) {
     return true;
 }
 
-bool ParsePercent(const char* s, int* pOut) {
-    if (!s || !*s) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = strtol(s, &end, 10);
-    if (errno || *end || v < 0 || v > 100) return false;
-    *pOut = (int)v;
-    return true;
+// The setting an option names, without its dashes; *pValue is "1" or "0" for a check box's flags
+// and null for a flag that takes a value.
+const SSettingRow* SettingForOption(const std::string& opt, const char** pValue) {
+    auto bare = [](const char* flag) { return flag + (flag[1] == '-' ? 2 : 1); };
+    for (const SSettingRow& r : SettingsTable()) {
+        if (opt == bare(r.sFlag)) {
+            *pValue = r.eKind == ESettingKind::BOOL ? "1" : nullptr;
+            return &r;
+        }
+        if (r.sOffFlag && opt == bare(r.sOffFlag)) {
+            *pValue = "0";
+            return &r;
+        }
+    }
+    return nullptr;
 }
 
 bool SetMode(SHostCommandLine* line, SHostCommandLine::EMode mode, const std::string& opt,
@@ -62,6 +68,8 @@ const char* Usage() {
            "      --video FILE    a clip instead of PNGs: FILE.webm (VP9, Opus) or FILE.mp4 (H.264,\n"
            "                       AAC), with the music the saver plays at those moments (as the\n"
            "                       settings and -volume/-no-sound say); e.g. --time 0 --frames 600\n"
+           "      --date YYYY-MM-DDTHH:MM:SSZ  the true sky's clock at the first picture (UTC;\n"
+           "                       default: now)\n"
            "      --layout WxH+X+Y[,WxH+X+Y...]  several displays (desktop coordinates, the first is\n"
            "                       the main one), one PNG per display and frame; the stored settings\n"
            "                       and the options below apply, the music never plays\n"
@@ -75,7 +83,8 @@ const char* Usage() {
            "  --help, --version\n"
            "settings for this run only (the stored ones stay):\n"
            "  -volume N (0-100)  -sound  -no-sound  -captions  -no-captions  -photos  -no-photos\n"
-           "  -visits  -no-visits  -speed N (0-100)  -span  -same\n"
+           "  -visits  -no-visits  -speed N (0-100)  -span  -same  -world earth|halcyra\n"
+           "  --day-map FILE  --night-map FILE  -true-sky  -no-true-sky  -idle-minutes N (1-120)\n"
            "  --photo-folder DIR   show the JPEG and PNG pictures in DIR instead of the built-in photos\n"
            "other options:\n"
            "  -fps                 draw the frame rate in a corner (Wayland modes: print each\n"
@@ -168,6 +177,14 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
                 return false;
             }
             if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
+        } else if (opt == "date") {
+            if (!value(&v)) return false;
+            if (!AlmanacParseUtc(v, &line.dDate)) {
+                *pError = std::string("bad --date '") + v + "', expected YYYY-MM-DDTHH:MM:SSZ (UTC)";
+                return false;
+            }
+            line.bDateGiven = true;
+            if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
         } else if (opt == "pack") {
             if (!value(&v)) return false;
             line.sPack = v;
@@ -187,32 +204,10 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
                 return false;
             }
             if (!SetMode(&line, SHostCommandLine::EMBED, opt, pError)) return false;
-        } else if (opt == "volume" || opt == "speed") {
-            if (!value(&v)) return false;
-            int n = 0;
-            if (!ParsePercent(v, &n)) {
-                *pError = std::string("bad ") + arg + " '" + v + "', expected 0 to 100";
-                return false;
-            }
-            (opt == "volume" ? o.nSoundVolume : o.nCameraSpeed) = n;
-        } else if (opt == "sound" || opt == "no-sound") {
-            o.bEnableSounds = opt == "sound";
-        } else if (opt == "captions" || opt == "no-captions") {
-            o.bShowTexts = opt == "captions";
-        } else if (opt == "photos" || opt == "no-photos") {
-            o.bShowPhotos = opt == "photos";
-        } else if (opt == "visits" || opt == "no-visits") {
-            o.bObserveSatellites = opt == "visits";
-        } else if (opt == "span" || opt == "same") {
-            o.bAllScreensSame = opt == "same";
-        } else if (opt == "photo-folder") {
-            if (!value(&v)) return false;
-            struct stat st;
-            if (!*v || stat(v, &st) != 0 || !S_ISDIR(st.st_mode)) {
-                *pError = std::string("--photo-folder '") + v + "' is not a folder";
-                return false;
-            }
-            o.sPhotoFolder = v;
+        } else if (const SSettingRow* row = SettingForOption(opt, &v)) {
+            if (!v && !value(&v)) return false;
+            if (!ParseSettingValue(*row, arg, v, &o.values, pError)) return false;
+            o.Give(*row);
         } else if (opt == "fps") {
             line.bFps = true;
         } else {
