@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "saver/resources/Budgets.h"
+#include "saver/resources/ImageDecode.h"
 #include "saver/resources/PackReader.h"
 #include "saver/resources/msModel.h"
 
@@ -322,6 +323,118 @@ TEST(Budget, TheReadAheadInflatesOnlyItsBudgetUnasked) {
     EXPECT_LT(run.peakMiB, (long)(budget::MAX_READ_AHEAD_BYTES >> 20) + 60 + SLACK_MIB) << "MiB";
     std::printf("  100 entries of 32 MiB over 3.2 MB: status %d, %ld MiB peak, %.2f s\n", run.status, run.peakMiB,
                 run.seconds);
+
+    // The pack tool's check, which inflates every entry, refuses the 3.2 GB before it starts.
+    const SRun check = Tool({"check", pack});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "halcyra-pack: " + pack + ": too large (its entries declare 3200 MiB, more than the 1024 MiB a pack may have)\n");
+    EXPECT_LT(check.seconds, 2.0);
+    std::printf("  halcyra-pack check of it: status %d, %ld MiB peak, %.2f s\n", check.status, check.peakMiB, check.seconds);
+}
+
+// ---- Pictures: headers that claim their sides, over data that may not hold them.
+
+std::string Chunk(const char* type, const std::string& body) {
+    std::string c;
+    const uint32_t n = (uint32_t)body.size();
+    c.push_back((char)(n >> 24));
+    c.push_back((char)(n >> 16));
+    c.push_back((char)(n >> 8));
+    c.push_back((char)n);
+    const std::string typed = std::string(type, 4) + body;
+    c += typed;
+    const uint32_t crc = (uint32_t)crc32(0, (const Bytef*)typed.data(), (uInt)typed.size());
+    c.push_back((char)(crc >> 24));
+    c.push_back((char)(crc >> 16));
+    c.push_back((char)(crc >> 8));
+    c.push_back((char)crc);
+    return c;
+}
+
+// A grey PNG of w x h: with bData its rows, all zero (small once compressed); without, one byte.
+std::string Png(uint32_t w, uint32_t h, bool bData) {
+    std::string ihdr;
+    for (uint32_t v : {w, h})
+        for (int k = 3; k >= 0; --k) ihdr.push_back((char)(v >> (8 * k)));
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, no filter, no interlace
+    std::string rows = bData ? std::string((size_t)h * (w + 1), '\0') : std::string(1, '\0');
+    uLongf n = compressBound((uLong)rows.size());
+    std::string z(n, '\0');
+    compress2((Bytef*)&z[0], &n, (const Bytef*)rows.data(), (uLong)rows.size(), 1);
+    z.resize(n);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", "");
+}
+
+// A DXT1 DDS of w x h with `data` bytes after its header.
+std::string Dds(uint32_t w, uint32_t h, size_t data) {
+    std::string d = "DDS ";
+    std::string header(124, '\0');
+    auto at = [&](size_t off, uint32_t v) {
+        for (int k = 0; k < 4; ++k) header[off + (size_t)k] = (char)(v >> (8 * k));
+    };
+    at(0, 124);   // the header's size
+    at(8, h);
+    at(12, w);
+    at(76, 0x4);  // the pixel format: DDPF_FOURCC
+    header.replace(80, 4, "DXT1");
+    d += header;
+    d += std::string(data, '\0');
+    return d;
+}
+
+// The picture budgets: refused at their limit plus one pixel, accepted at the limit, from the
+// header alone.
+TEST(Budget, APicturesSidesAreMeasuredAgainstItsBudget) {
+    const long long T = budget::MAX_TEXTURE_PIXELS, P = budget::MAX_PHOTO_PIXELS;
+    const std::string atTexture = Png(8192, 4096, false), overTexture = Png(8192, 4097, false);
+    auto problem = [](const std::string& b, long long max) {
+        return ImageBudgetProblem((const unsigned char*)b.data(), (int)b.size(), max);
+    };
+    EXPECT_EQ(8192LL * 4096, T);
+    EXPECT_EQ(problem(atTexture, T), "");
+    EXPECT_EQ(problem(overTexture, T), "too large (8192 x 4097, more than the 33554432 pixels a picture may have here)");
+    EXPECT_EQ(problem(Png(8000, 8000, false), P), "");
+    EXPECT_EQ(problem(Png(8000, 8001, false), P), "too large (8000 x 8001, more than the 64000000 pixels a picture may have here)");
+    EXPECT_EQ(problem(Dds(8192, 4096, 0), T), "");
+    EXPECT_EQ(problem(Dds(8192, 4097, 0), T), "too large (8192 x 4097, more than the 33554432 pixels a picture may have here)");
+    SDecodedImage image;
+    EXPECT_FALSE(ImageDecode((const unsigned char*)overTexture.data(), (int)overTexture.size(), &image));
+    const std::string overPhoto = Png(8000, 8001, false);
+    EXPECT_FALSE(ImageDecode((const unsigned char*)overPhoto.data(), (int)overPhoto.size(), &image, P));
+}
+
+// Pictures crafted to cost far more than their bytes: refused before memory is committed; a
+// real one at the texture budget decodes.
+TEST(Budget, CraftedPicturesAreRefusedBeforeTheyAreDecoded) {
+    struct SCase {
+        const char* name;
+        std::string bytes;
+        bool ok;
+    };
+    const SCase cases[] = {
+        {"a PNG at the texture budget (8192 x 4096, all there)", Png(8192, 4096, true), true},
+        {"a PNG one row over it", Png(8192, 4097, false), false},
+        {"a PNG that would inflate to 1 GB of pixels", Png(32768, 32768, false), false},
+        {"a DDS whose header claims 65536 x 65536", Dds(65536, 65536, 64), false},
+        {"a DDS at the budget with a kilobyte of its 16 MiB", Dds(8192, 4096, 1024), false},
+        {"a DDS at the budget with all its data", Dds(8192, 4096, (size_t)8192 * 4096 / 2), true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SRun run = InChild([&] {
+            SDecodedImage image;
+            SDecoderPixels kept = NoDecoderPixels();
+            return ImageDecodeForTexture((const unsigned char*)c.bytes.data(), (int)c.bytes.size(), &image, nullptr,
+                                         &kept)
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(run.status, c.ok ? 0 : 1);
+        EXPECT_LT(run.peakMiB, 300 + SLACK_MIB) << "MiB";
+        EXPECT_LT(run.seconds, 5.0);
+        std::printf("  %-56s %8zu bytes: status %d, %3ld MiB, %.2f s\n", c.name, c.bytes.size(), run.status,
+                    run.peakMiB, run.seconds);
+    }
 }
 
 // ---- Meshes: vertices, triangles and groups that list them, written as MS3D version 4.

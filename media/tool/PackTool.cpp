@@ -4,6 +4,7 @@
 // never printed.
 #include "PackPassword.h"
 #include "PackWriter.h"
+#include "saver/resources/Budgets.h"
 #include "saver/resources/PackCheck.h"
 #include "saver/resources/PackReader.h"
 
@@ -237,6 +238,19 @@ int Check(const char* packPath)
     if (!za)
         return 1;
     zip_int64_t n = zip_get_num_entries(za, 0);
+    // Before anything is inflated: what every entry declares, together, within the budget.
+    unsigned long long total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            total += std::min<unsigned long long>(st.size, budget::MAX_ENTRY_BYTES + 1);
+    }
+    if (total > budget::MAX_PACK_BYTES) {
+        std::fprintf(stderr, "halcyra-pack: %s: too large (its entries declare %llu MiB, more than the %llu MiB a pack may have)\n",
+                     packPath, total >> 20, budget::MAX_PACK_BYTES >> 20);
+        zip_close(za);
+        return 1;
+    }
     int bad = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         std::vector<uint8_t> data;

@@ -19,6 +19,11 @@ const long long MAX_PHOTO_PIXELS = 64LL * 1000 * 1000;
 // half as much again, and holds a 64 MP photo as a BMP (192 MiB) or hours of music.
 const unsigned long long MAX_ENTRY_BYTES = 256ULL << 20;
 
+// All of a pack's declared sizes together, for `halcyra-pack check`, which inflates every entry:
+// four entries at the entry limit, and at some 400 MB/s of inflating a check within a few
+// seconds (the default pack declares 5.7 MB).
+const unsigned long long MAX_PACK_BYTES = 1ULL << 30;
+
 // What the start's read-ahead may inflate before anything asks: ten times the default pack's
 // 5.7 MB of entries, so a user's pack with more photos still starts at full speed, while a pack
 // whose directory lists many entries over one stream commits no more than this unasked.

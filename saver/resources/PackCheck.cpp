@@ -62,6 +62,14 @@ bool CheckTexture(const std::string& name, const std::string& sOwner, SPackProbl
         *pProblem = {name, "not an image the saver can read"};
         return false;
     }
+    // Measured, not decoded: a header that claims more than a texture may have is refused here,
+    // before the scene's loads would decode it.
+    const std::string why = ImageBudgetProblem((const unsigned char*)pData->GetData(), pData->GetSize(),
+                                               budget::MAX_TEXTURE_PIXELS);
+    if (!why.empty()) {
+        *pProblem = {name, why};
+        return false;
+    }
     return true;
 }
 
@@ -182,7 +190,7 @@ const char* const REQUIRED_IMAGES[] = {
 };
 
 // "" when the image (or its ".dds" stand-in, as texture loading asks) decodes, else why not.
-std::string ImageProblem(const std::string& name) {
+std::string ImageProblem(const std::string& name, long long maxPixels = budget::MAX_TEXTURE_PIXELS) {
     std::string reason = "missing";
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string asked = name;
@@ -191,9 +199,15 @@ std::string ImageProblem(const std::string& name) {
             asked.replace(asked.size() - 3, 3, "dds");
         }
         std::unique_ptr<IData> data = CPackReader::LoadData(asked.c_str());
-        if (!data) continue;
+        if (!data) {
+            if (CPackReader::LastError() != "missing") reason = CPackReader::LastError();
+            continue;
+        }
+        const unsigned char* bytes = (const unsigned char*)data->GetData();
+        const std::string tooLarge = ImageBudgetProblem(bytes, data->GetSize(), maxPixels);
+        if (!tooLarge.empty()) return tooLarge;
         SDecodedImage image;
-        if (ImageDecode((const unsigned char*)data->GetData(), data->GetSize(), &image)) return "";
+        if (ImageDecode(bytes, data->GetSize(), &image, maxPixels)) return "";
         reason = "not an image the saver can read";
     }
     return reason;
@@ -245,7 +259,7 @@ std::vector<std::string> CheckPackEntries() {
     for (int i = 1; i <= 99; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "Photo%.2d.jpg", i);
-        const std::string why = ImageProblem(name);
+        const std::string why = ImageProblem(name, budget::MAX_PHOTO_PIXELS);
         if (why == "missing") break;
         if (!why.empty()) problems.push_back(std::string(name) + ": " + why);
     }
