@@ -17,27 +17,15 @@ const char* const WORLDS[] = {"earth", "halcyra", nullptr};
 // One maker per kind, so a row reads as what it is.
 SSettingRow Row(const char* key, ESettingKind kind, ESheetOutlet outlet, const char* flag,
                 const char* xmlId, const char* help) {
-    SSettingRow r{};
-    r.sKey = key;
-    r.eKind = kind;
-    r.eOutlet = outlet;
-    r.sFlag = flag;
-    r.sXmlId = xmlId;
-    r.sHelp = help;
-    return r;
+    return {key, kind, nullptr, nullptr, nullptr, outlet, flag, nullptr, nullptr, xmlId, 0, 0, nullptr, false, help};
 }
-SSettingRow Bool(const char* key, int SAppConfig::*member, ESheetOutlet outlet, const char* on,
+void SetMember(SSettingRow* r, int SAppConfig::*member) { r->pInt = member; }
+void SetMember(SSettingRow* r, bool SAppConfig::*member) { r->pBool = member; }
+template <class T>
+SSettingRow Bool(const char* key, T SAppConfig::*member, ESheetOutlet outlet, const char* on,
                  const char* off, const char* xmlId, const char* help) {
     SSettingRow r = Row(key, ESettingKind::BOOL, outlet, on, xmlId, help);
-    r.pInt = member;
-    r.sOffFlag = off;
-    r.nMax = 1;
-    return r;
-}
-SSettingRow Bool(const char* key, bool SAppConfig::*member, ESheetOutlet outlet, const char* on,
-                 const char* off, const char* xmlId, const char* help) {
-    SSettingRow r = Row(key, ESettingKind::BOOL, outlet, on, xmlId, help);
-    r.pBool = member;
+    SetMember(&r, member);
     r.sOffFlag = off;
     r.nMax = 1;
     return r;

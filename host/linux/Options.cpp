@@ -47,12 +47,13 @@ struct SParse {
     }
 };
 
-bool ParseSeconds(const char* s, double max, double* pOut) {
+// A capture option's scene seconds, from 0 to max.
+bool CaptureSeconds(SParse& p, const char* s, double max, double* pOut) {
     char* end = nullptr;
     const double t = strtod(s, &end);
-    if (end == s || *end || !std::isfinite(t) || t < 0.0 || t > max) return false;
+    if (end == s || *end || !std::isfinite(t) || t < 0.0 || t > max) return p.Bad(s, "seconds from 0");
     *pOut = t;
-    return true;
+    return p.Capture();
 }
 
 enum EArg { NONE, VALUE, OPTIONAL_SIZE };
@@ -123,10 +124,7 @@ const SOption PROGRAM_OPTIONS[] = {
      }},
     {"--time", nullptr, VALUE, "T", OPTIONS_CAPTURE,
      "scene seconds of the first picture (default 0): what the saver shows T s after it starts",
-     [](SParse& p, const char* v) {
-         if (!ParseSeconds(v, 1e7, &p.pLine->capture.dTime)) return p.Bad(v, "seconds from 0");
-         return p.Capture();
-     }},
+     [](SParse& p, const char* v) { return CaptureSeconds(p, v, 1e7, &p.pLine->capture.dTime); }},
     {"--frames", nullptr, VALUE, "N", OPTIONS_CAPTURE, "how many pictures (default 1)",
      [](SParse& p, const char* v) {
          long n = 0;
@@ -136,10 +134,7 @@ const SOption PROGRAM_OPTIONS[] = {
      }},
     {"--every", nullptr, VALUE, "S", OPTIONS_CAPTURE,
      "one picture every S scene seconds, the frames between run, not drawn (default: every frame)",
-     [](SParse& p, const char* v) {
-         if (!ParseSeconds(v, 1e6, &p.pLine->capture.dEvery)) return p.Bad(v, "seconds from 0");
-         return p.Capture();
-     }},
+     [](SParse& p, const char* v) { return CaptureSeconds(p, v, 1e6, &p.pLine->capture.dEvery); }},
     {"--seed", nullptr, VALUE, "S", OPTIONS_CAPTURE, "the random seed (default 1)",
      [](SParse& p, const char* v) {
          long n = 0;
