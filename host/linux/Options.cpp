@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "host/sdl/ForeignWindow.h"
+#include "saver/math/Almanac.h"
 
 namespace {
 
@@ -160,6 +161,13 @@ const SOption PROGRAM_OPTIONS[] = {
      [](SParse& p, const char* v) {
          if (!*v) return p.Fail("empty " + p.sSpelled);
          p.pLine->capture.sVideo = v;
+         return p.Capture();
+     }},
+    {"--date", nullptr, VALUE, "YYYY-MM-DDTHH:MM:SSZ", OPTIONS_CAPTURE,
+     "the true sky's clock at the first picture (UTC; default: now)",
+     [](SParse& p, const char* v) {
+         if (!AlmanacParseUtc(v, &p.pLine->dDate)) return p.Bad(v, "YYYY-MM-DDTHH:MM:SSZ (UTC)");
+         p.pLine->bDateGiven = true;
          return p.Capture();
      }},
     {"--layout", nullptr, VALUE, "WxH+X+Y[,...]", OPTIONS_CAPTURE,

@@ -17,6 +17,7 @@
 #include "host/sdl/SdlHost.h"
 #include "host/wayland/WaylandHost.h"
 #include "saver/resources/PackReader.h"
+#include "saver/scene/TrueSky.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
             line.capture.nFrames = 12;
             line.capture.sContactSheet = "halcyra-frames/contact-sheet.png";
         }
+        // The first picture shows the true sky at --date.
+        if (line.bDateGiven) TrueSkySetClock(line.dDate - line.capture.dTime);
         const int status = RunOffscreen(line.capture, line.layout, &error);
         if (status != 0 && !error.empty()) fprintf(stderr, "halcyra: %s\n", error.c_str());
         if (bTour && status != 1) {
