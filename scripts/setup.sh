@@ -16,6 +16,7 @@ packages=(
   libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
   libwayland-dev libwayland-bin wayland-protocols sway grim swayidle
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  xplanet-images
 )
 
 missing=()
