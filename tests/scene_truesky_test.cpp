@@ -164,6 +164,10 @@ TEST(TrueSky, OffUnlessAskedAndForTheEarthOrAUserMap) {
     const double now = (double)time(nullptr);
     EXPECT_NEAR(TrueSkyClock(30.0f), now, 2.0);
     EXPECT_NEAR(TrueSkyClock(90.0f), now + 60.0, 2.0);
+    EXPECT_NEAR(TrueSkyClock(0.0f), now, 2.0);  // a new scene: the present again
+    TrueSkySetClock(1000.0);
+    EXPECT_DOUBLE_EQ(TrueSkyClock(90.0f), 1090.0);
+    EXPECT_DOUBLE_EQ(TrueSkyClock(0.0f), 1000.0);  // a given clock stays
     TrueSkyClearClock();
 }
 

@@ -15,7 +15,9 @@ const double PI = 3.14159265358979323846;
 const double RAD = PI / 180.0;
 
 bool g_bClockSet = false;
+bool g_bClockGiven = false;  // by the host, as against taken from the present
 double g_dClockZero = 0.0;
+float g_fLastSceneTime = 0.0f;
 
 struct SVec {
     double x, y, z;
@@ -37,18 +39,21 @@ double Clamp1(double c) { return c > 1.0 ? 1.0 : c < -1.0 ? -1.0 : c; }
 }  // namespace
 
 void TrueSkySetClock(double dUnixAtSceneZero) {
-    g_bClockSet = true;
+    g_bClockSet = g_bClockGiven = true;
     g_dClockZero = dUnixAtSceneZero;
 }
 
-void TrueSkyClearClock() { g_bClockSet = false; }
+void TrueSkyClearClock() { g_bClockSet = g_bClockGiven = false; }
 
 double TrueSkyClock(float fSceneTime) {
-    if (!g_bClockSet) {
+    // A scene that starts again (its clock back near 0) takes the present time again.
+    if (!g_bClockGiven && (!g_bClockSet || fSceneTime < g_fLastSceneTime - 1.0f)) {
         timespec now = {0, 0};
         clock_gettime(CLOCK_REALTIME, &now);
-        TrueSkySetClock((double)now.tv_sec + now.tv_nsec * 1e-9 - fSceneTime);
+        g_bClockSet = true;
+        g_dClockZero = (double)now.tv_sec + now.tv_nsec * 1e-9 - fSceneTime;
     }
+    g_fLastSceneTime = fSceneTime;
     return g_dClockZero + fSceneTime;
 }
 

@@ -8,7 +8,8 @@
 #include "math/d3dx.h"
 
 // The true-sky clock: the UTC moment (seconds since 1970) at which the scene clock reads 0. Set by
-// the host for reproducible pictures (--date); unset, the first reading takes the present time.
+// the host for reproducible pictures (--date); unset, the first reading takes the present time,
+// and so does the first after the scene clock went back (a scene started again).
 void TrueSkySetClock(double dUnixAtSceneZero);
 void TrueSkyClearClock();
 double TrueSkyClock(float fSceneTime);
