@@ -14,7 +14,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   debhelper dpkg-dev lintian debootstrap debian-archive-keyring desktop-file-utils
   libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
-  libwayland-dev libwayland-bin wayland-protocols sway grim swayidle
+  libwayland-dev libwayland-bin wayland-protocols sway grim swayidle weston dbus-x11
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   xplanet-images
 )

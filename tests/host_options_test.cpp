@@ -264,7 +264,6 @@ TEST(HostOptions, ParsingCases) {
                                    "--seed", "7", "--output", "out", "--contact-sheet", "s.png"});
     ASSERT_TRUE(capture.ok) << capture.error;
     EXPECT_EQ(capture.line.eMode, SHostCommandLine::OFFSCREEN);
-    EXPECT_TRUE(capture.line.bCaptureGiven);
     EXPECT_EQ(capture.line.capture.nWidth, 64);
     EXPECT_EQ(capture.line.capture.nHeight, 36);
     EXPECT_EQ(capture.line.capture.dTime, 1.5);
@@ -275,7 +274,6 @@ TEST(HostOptions, ParsingCases) {
     EXPECT_EQ(capture.line.capture.sContactSheet, "s.png");
     const SParsed bare = Parse({"--offscreen"});
     EXPECT_EQ(bare.line.eMode, SHostCommandLine::OFFSCREEN);
-    EXPECT_FALSE(bare.line.bCaptureGiven);
 
     const SParsed preview = Parse({"--preview"});
     EXPECT_EQ(preview.line.nWidth, 296);

@@ -23,7 +23,6 @@ struct SHostCommandLine {
     std::string sPack;                 // --pack; empty: beside the program, then the data folder
     SRunOverrides overrides;
     SCaptureOptions capture;
-    bool bCaptureGiven = false;  // any of the offscreen options was given
     std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
     bool bDateGiven = false;  // --date: the true sky's moment at the first picture, UTC seconds since 1970
     double dDate = 0.0;
