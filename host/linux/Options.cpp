@@ -219,8 +219,8 @@ const char* Bare(const char* name) { return name + (name[1] == '-' ? 2 : 1); }
 
 const char* const GROUP_HEADINGS[] = {
     "modes (at most one; without one: full screen on every display, Wayland's\n"
-    "overlay when only WAYLAND_DISPLAY is set, status 2 when there is no display (see\n"
-    "--offscreen); a clear mouse movement, a key or a click ends it):",
+    "overlay when only WAYLAND_DISPLAY is set, status 2 when there is no display\n"
+    "(see --offscreen); a clear mouse movement, a key or a click ends it):",
     "settings for this run only (the stored ones stay):",
     "offscreen capture (any of these implies --offscreen):",
     "other options:",
