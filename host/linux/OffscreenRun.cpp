@@ -19,6 +19,7 @@
 #include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/core/GL.h"
 #include "saver/core/Misc.h"
+#include "saver/scene/DeviceObjects.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
         SClipMusic music;
         music.fGain = options.fClipVolume;
         music.dStart = options.dTime;
+        music.dFadeIn = OPENING_FADE_SECONDS;
         std::unique_ptr<IData> pOgg = options.bClipMusic ? CPackReader::LoadData("music.ogg") : nullptr;
         if (pOgg && !sndDecodeOgg(pOgg->GetData(), pOgg->GetSize(), &music.vSamples, &music.nChannels, &music.nRate))
             music.vSamples.clear();
@@ -134,10 +136,8 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
                 if (k == 0 && !clip->AddFrame(pixels.data(), pError)) status = 1;
             } else {
                 const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
-                if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), pixels.data())) {
-                    *pError = "cannot write " + path;
+                if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), pixels.data(), pError))
                     status = 1;
-                }
             }
             if (k == 0 && !options.sContactSheet.empty())
                 sheet.Add(pixels.data(), context.Width(), context.Height(), g_Timer.m_dTime);
@@ -150,10 +150,7 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
         }
     }
     if (bClip && status == 0 && !clip->Close(pError)) status = 1;
-    if (status == 0 && !options.sContactSheet.empty() && !sheet.Write(options.sContactSheet)) {
-        *pError = "cannot write " + options.sContactSheet;
-        status = 1;
-    }
+    if (status == 0 && !options.sContactSheet.empty() && !sheet.Write(options.sContactSheet, pError)) status = 1;
     for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->stopAnimation();
     views.clear();
     CaptureClockRemove();
