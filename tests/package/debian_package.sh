@@ -145,7 +145,9 @@ depends=$(dpkg-deb -f "$(deb halcyra "$arch")" Depends)
 for lib in libsdl2-2.0-0 libopenal1 libzip4 libegl1 libgtk-3-0 libc6 halcyra-data; do
   has "$depends" "$lib" || fail "halcyra's Depends lacks $lib: $depends"
 done
-! grep -qE 'libav|libsw' <<<"$depends" || fail "halcyra depends on FFmpeg: $depends"
+# FFmpeg's libraries, by their package names.
+ffmpeg_libs='^(libav(codec|format|util|filter|device)|libsw(scale|resample)|libpostproc)[0-9]'
+! tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -qE "$ffmpeg_libs" || fail "halcyra depends on FFmpeg: $depends"
 has "$(dpkg-deb -f "$(deb halcyra "$arch")" Suggests)" halcyra-video || fail "halcyra does not suggest halcyra-video"
 video_depends=$(dpkg-deb -f "$(deb halcyra-video "$arch")" Depends)
 for lib in libavcodec59 libavformat59 "halcyra \\(= $version\\)"; do
@@ -169,7 +171,7 @@ as_root 'apt-get update -qq && apt-get install -y -q --no-install-recommends hal
   >"$tmp/install.log" 2>&1 || { tail -n 30 "$tmp/install.log" >&2; fail "apt-get install halcyra failed"; }
 after=$(installed_count)
 ffmpeg=$(as_root "dpkg-query -W -f='\${db:Status-Abbrev} \${Package}\n' | sed -n 's/^ii *//p' |
-                  grep -E '^(libav|libsw|libpostproc)' || true
+                  grep -E '$ffmpeg_libs' || true
                   find / -xdev \( -name 'libavcodec.so*' -o -name 'libavformat.so*' \) -print")
 [ -z "$ffmpeg" ] || fail "installing halcyra brought FFmpeg: $ffmpeg"
 as_root "useradd --create-home --home-dir $home $user"
