@@ -60,6 +60,9 @@ deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb $security bookworm-security main
 EOF
+# A root that is thrown away needs no fsync after every file: dpkg unpacks the hundreds of
+# packages of the build's dependencies in a fraction of the time.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/halcyra-test-unsafe-io"
 as_root 'apt-get update -qq' >"$tmp/update.log" 2>&1 || { cat "$tmp/update.log" >&2; fail "apt-get update failed"; }
 # The builder's root is a copy: the user's stays without the build's packages.
 cp -a "$root" "$builder"
