@@ -25,6 +25,8 @@ struct SHostCommandLine {
     SCaptureOptions capture;
     bool bCaptureGiven = false;  // any of the offscreen options was given
     std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
+    bool bDateGiven = false;  // --date: the true sky's moment at the first picture, UTC seconds since 1970
+    double dDate = 0.0;
 };
 
 // Fills *pLine from argv. Options take one dash or two. False with a one-line reason on a bad

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/PackChoice.h"
 #include "host/ScreenSaverView.h"
 #include "host/gtk/SheetLauncher.h"
 #include "host/linux/OffscreenRun.h"
@@ -17,6 +18,7 @@
 #include "host/sdl/SdlHost.h"
 #include "host/wayland/WaylandHost.h"
 #include "saver/resources/PackReader.h"
+#include "saver/scene/TrueSky.h"
 
 namespace {
 
@@ -35,15 +37,14 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Beside the program first (a build tree), then the installed data folder. Without one the saver
-// still runs and shows its failure screen, which names the path tried and why it failed; the
-// installed path is the one a user would look for.
-std::string FindMediaPack(const std::string& given) {
-    if (!given.empty()) return given;
-    const std::string beside = ProgramFolder() + "/media.dat";
-    const std::string installed = std::string(HALCYRA_DATADIR) + "/media.dat";
-    if (IsReadableFile(beside)) return beside;
-    return installed;
+// The world's pack beside the program first (a build tree), then in the installed data folder.
+// Without one the saver still runs and shows its failure screen, which names the path tried and
+// why it failed; the installed path is the one a user would look for.
+std::string FindMediaPack(const std::string& given, const std::string& world) {
+    const SPackChoice choice =
+        ChooseMediaPack(given, world, {ProgramFolder(), std::string(HALCYRA_DATADIR)}, IsReadableFile);
+    if (!choice.sNotice.empty()) fprintf(stderr, "%s\n", choice.sNotice.c_str());
+    return choice.sPath;
 }
 
 }  // namespace
@@ -87,7 +88,10 @@ int main(int argc, char** argv) {
         break;
     }
 
-    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack);
+    // The world (stored, or -world for this run) picks the pack unless --pack names one.
+    HalcyraScreenSaverView::SetRunOverrides(line.overrides);
+    const std::string world = HalcyraScreenSaverView::RunSettings().m_sWorld;
+    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack, world);
     HalcyraScreenSaverView::SetMediaPackPath(pack);
 
     SRunOverrides overrides = line.overrides;
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
             line.capture.nFrames = 12;
             line.capture.sContactSheet = "halcyra-frames/contact-sheet.png";
         }
+        // The first picture shows the true sky at --date.
+        if (line.bDateGiven) TrueSkySetClock(line.dDate - line.capture.dTime);
         const int status = RunOffscreen(line.capture, line.layout, &error);
         if (status != 0 && !error.empty()) fprintf(stderr, "halcyra: %s\n", error.c_str());
         if (bTour && status != 1) {

@@ -33,7 +33,8 @@ step() { echo "$name: $1 ($((SECONDS - step_start)) s)"; step_start=$SECONDS; }
 for tool in lintian debootstrap unshare dpkg-scanpackages desktop-file-validate compare ffprobe; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
-[ -x "$build/host/linux/halcyra" ] && [ -f "$build/media.dat" ] || fail "$build has no program and pack"
+[ -x "$build/host/linux/halcyra" ] && [ -f "$build/media.dat" ] && [ -f "$build/earth.dat" ] ||
+  fail "$build has no program and packs"
 version=$(sed -n 's/^project(Halcyra VERSION \([^ )]*\).*/\1/p' "$src/CMakeLists.txt")
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 arch=$(dpkg --print-architecture)
@@ -120,6 +121,7 @@ EOF
 expect halcyra-data all <<'EOF'
 /usr/share/doc/halcyra-data/changelog.gz
 /usr/share/doc/halcyra-data/copyright
+/usr/share/halcyra/earth.dat
 /usr/share/halcyra/media.dat
 EOF
 expect halcyra-video "$arch" <<'EOF'
@@ -138,9 +140,11 @@ entries() {  # each entry's name, size and CRC, from the pack's directory
   python3 -c 'import sys, zipfile
 for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.file_size, "%08x" % i.CRC)' "$1"
 }
-cmp -s "$tmp/contents.d/usr/share/halcyra/media.dat" "$build/media.dat" ||
-  fail "the package's media pack differs from the build's: $(diff <(entries "$build/media.dat") \
-         <(entries "$tmp/contents.d/usr/share/halcyra/media.dat") | grep '^[<>]' | tr '\n' ' ')"
+for pack in media.dat earth.dat; do
+  cmp -s "$tmp/contents.d/usr/share/halcyra/$pack" "$build/$pack" ||
+    fail "the package's $pack differs from the build's: $(diff <(entries "$build/$pack") \
+           <(entries "$tmp/contents.d/usr/share/halcyra/$pack") | grep '^[<>]' | tr '\n' ' ')"
+done
 # Dependencies come from the binaries (shlibs): the program's libraries and the sheet's GTK for
 # halcyra, FFmpeg's for the encoder alone.
 has() { grep -qE "(^|, )$2( |,|$)" <<<"$1"; }
@@ -183,8 +187,8 @@ step "halcyra installed alone: $before packages before, $after after; no FFmpeg"
 # The installed program: its version, on PATH with halcyra-pack, the sheet's libraries resolved.
 [ "$(as_user 'halcyra --version')" = "halcyra $version" ] || fail "halcyra --version"
 [ "$(as_user 'halcyra-pack --version')" = "halcyra-pack $version" ] || fail "halcyra-pack --version"
-as_user 'halcyra-pack check /usr/share/halcyra/media.dat' >"$tmp/check" 2>&1 ||
-  fail "halcyra-pack check of the installed pack: $(cat "$tmp/check")"
+as_user 'halcyra-pack check /usr/share/halcyra/media.dat && halcyra-pack check /usr/share/halcyra/earth.dat' \
+  >"$tmp/check" 2>&1 || fail "halcyra-pack check of the installed packs: $(cat "$tmp/check")"
 missing=$(as_root 'ldd /usr/lib/*/halcyra/libhalcyra-sheet.so /usr/bin/halcyra /usr/bin/halcyra-pack' |
   grep 'not found' || true)
 [ -z "$missing" ] || fail "libraries of the installed programs are missing: $missing"

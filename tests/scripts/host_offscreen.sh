@@ -17,6 +17,8 @@ bad_cases=(
   "--window 12" "--layout 10x10" "--layout 10x10+0+0," "--layout 10x10+0+0,x" "--frames 0"
   "--size 3" "--time abc" "-window-id 0" "-window-id zz" "--window --offscreen" "stray"
   "--photo-folder" "--photo-folder $tmp/no-such-folder" "--photo-folder /etc/hostname"
+  "--date" "--date 2027-02-29T00:00:00Z" "--date 2027-01-01" "--date 2027-01-01T00:00:00Z --window"
+  "--day-map"
 )
 for bad in "${bad_cases[@]}"; do
   rc=0
