@@ -56,7 +56,7 @@ const char* Usage() {
     return "usage: halcyra [mode] [options]\n"
            "modes:\n"
            "  (none)               full screen on every display (Wayland's overlay when only\n"
-           "                       WAYLAND_DISPLAY is set; offscreen when there is no display);\n"
+           "                       WAYLAND_DISPLAY is set; without a display, status 2: see --offscreen);\n"
            "                       a clear mouse movement, a key or a click ends it\n"
            "  --window [WxH]       one window on the desktop (default 1280x720); a key or closing it ends it\n"
            "  --preview [WxH]      the small preview: splash only, no music (default 296x184)\n"
