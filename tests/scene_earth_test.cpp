@@ -26,8 +26,9 @@
 
 #include "host/offscreen/OffscreenContext.h"
 #include "saver/core/GL.h"
-#include "saver/core/Misc.h"
+#include "saver/resources/ImageDecode.h"
 #include "saver/resources/PackReader.h"
+#include "saver/resources/Textures.h"
 #include "saver/scene/Camera.h"
 #include "saver/scene/SmartMesh.h"
 #include "scene_fixtures.h"
@@ -48,7 +49,7 @@ bool Exists(const std::string& path) {
 
 // The source map's mean colour over the 9x9 texels round a place (what a minified, filtered
 // texture shows there).
-void MapColour(const SMiscImage& map, double latDeg, double lonDeg, float rgb[3]) {
+void MapColour(const SDecodedImage& map, double latDeg, double lonDeg, float rgb[3]) {
     const int cx = (int)std::floor((lonDeg + 180.0) / 360.0 * map.width);
     const int cy = (int)std::floor((90.0 - latDeg) / 180.0 * map.height);
     rgb[0] = rgb[1] = rgb[2] = 0;
@@ -67,15 +68,15 @@ TEST(EarthWorld, ThePlanetShowsTheRealContinentsWhereTheRotationPutsThem) {
     if (!Exists(pack) || !Exists(source)) GTEST_SKIP() << "built without xplanet-images: no earth.dat";
     std::ifstream in(source, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SMiscImage map;
-    ASSERT_TRUE(MiscDecodeImage(bytes.data(), (int)bytes.size(), &map));
+    SDecodedImage map;
+    ASSERT_TRUE(ImageDecode(bytes.data(), (int)bytes.size(), &map));
 
     ASSERT_TRUE(CPackReader::Init(pack.c_str()));
     // The pack's day map, as the texture holds it (the generators tune NASA's colours a little).
     std::unique_ptr<IData> packed = CPackReader::LoadData("Halcyra.jpg");
     ASSERT_TRUE(packed);
-    SMiscImage dayMap;
-    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)packed->GetData(), packed->GetSize(), &dayMap));
+    SDecodedImage dayMap;
+    ASSERT_TRUE(ImageDecode((const unsigned char*)packed->GetData(), packed->GetSize(), &dayMap));
     const int SIZE = 320;
     COffscreenContext context;
     ASSERT_TRUE(context.Create(SIZE, SIZE)) << context.Error();
