@@ -5,7 +5,7 @@ set -euo pipefail
 build=$1
 out=$(mktemp -d)
 export XDG_CONFIG_HOME=$out/config  # the frames must not depend on a user's stored settings
-capture() { "$build/host/linux/halcyra" --offscreen "$@"; }
+capture() { "$build/host/linux/halcyra" --offscreen --pack "$build/media.dat" "$@"; }
 trap 'rm -rf "$out"' EXIT
 
 fail() { echo "scene_capture: $*" >&2; exit 1; }
