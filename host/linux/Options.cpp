@@ -72,6 +72,10 @@ const char* Usage() {
            "  --wallpaper          Wayland (layer shell): a live wallpaper on every output, no input,\n"
            "                       no music unless -sound is given\n"
            "  --configure          the settings sheet\n"
+           "  --idle-watch         stay in the background and start the full-screen saver when the\n"
+           "                       session has been idle for the stored delay, ending it on input\n"
+           "                       (GNOME, or an X server's screen-saver extension)\n"
+           "      --idle SECONDS   the delay for this run instead of the stored minutes\n"
            "  --help, --version\n"
            "settings for this run only (the stored ones stay):\n"
            "  -volume N (0-100)  -sound  -no-sound  -captions  -no-captions  -photos  -no-photos\n"
@@ -123,6 +127,7 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
             return false;
         }
         const std::string opt = arg + (arg[1] == '-' ? 2 : 1);
+        const int first = i;
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         auto value = [&](const char** pValue) {
             if (!next) {
@@ -175,6 +180,20 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
             if (!SetMode(&line, opt == "wallpaper" ? SHostCommandLine::WALLPAPER
                                                    : SHostCommandLine::WAYLAND_OVERLAY, opt, pError))
                 return false;
+        } else if (opt == "idle-watch") {
+            if (!SetMode(&line, SHostCommandLine::IDLE_WATCH, opt, pError)) return false;
+            continue;
+        } else if (opt == "idle") {
+            if (!value(&v)) return false;
+            char* end = nullptr;
+            errno = 0;
+            const long n = strtol(v, &end, 10);
+            if (errno || end == v || *end || n < 1 || n > 86400) {
+                *pError = std::string("bad --idle '") + v + "', expected 1 to 86400 seconds";
+                return false;
+            }
+            line.nIdleSeconds = (int)n;
+            continue;
         } else if (opt == "configure") {
             if (!SetMode(&line, SHostCommandLine::CONFIGURE, opt, pError)) return false;
         } else if (opt == "root") {
@@ -219,6 +238,11 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
             *pError = std::string("unknown option '") + arg + "' (try --help)";
             return false;
         }
+        for (int k = first; k <= i; ++k) line.saverArgs.push_back(argv[k]);
+    }
+    if (line.nIdleSeconds && line.eMode != SHostCommandLine::IDLE_WATCH) {
+        *pError = "--idle goes with --idle-watch";
+        return false;
     }
 
     const char* xsw = getenv("XSCREENSAVER_WINDOW");

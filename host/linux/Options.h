@@ -14,7 +14,7 @@ struct SDesktopDisplay {
 
 struct SHostCommandLine {
     enum EMode { AUTO, FULL_SCREEN, WINDOW, PREVIEW, OFFSCREEN, EMBED, CONFIGURE, HELP, VERSION,
-                 WAYLAND_OVERLAY, WALLPAPER };
+                 WAYLAND_OVERLAY, WALLPAPER, IDLE_WATCH };
     EMode eMode = AUTO;
     int nWidth = 1280, nHeight = 720;  // --window
     bool bSizeGiven = false;
@@ -25,6 +25,8 @@ struct SHostCommandLine {
     SCaptureOptions capture;
     bool bCaptureGiven = false;  // any of the offscreen options was given
     std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
+    int nIdleSeconds = 0;        // --idle; 0: the stored delay
+    std::vector<std::string> saverArgs;  // IDLE_WATCH: the options each saver it starts gets
 };
 
 // Fills *pLine from argv. Options take one dash or two. False with a one-line reason on a bad

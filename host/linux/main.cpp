@@ -12,6 +12,7 @@
 
 #include "host/ScreenSaverView.h"
 #include "host/gtk/SheetLauncher.h"
+#include "host/idle/IdleWatchRun.h"
 #include "host/linux/OffscreenRun.h"
 #include "host/linux/Options.h"
 #include "host/sdl/SdlHost.h"
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
         return 0;
     case SHostCommandLine::CONFIGURE:
         return RunConfigureSheet(argc, argv);
+    case SHostCommandLine::IDLE_WATCH: {
+        SIdleWatchOptions watch;
+        watch.nDelaySeconds = line.nIdleSeconds > 0 ? (unsigned int)line.nIdleSeconds : 600u;
+        watch.saverArgs = line.saverArgs;
+        return RunIdleWatch(watch);
+    }
     case SHostCommandLine::AUTO: {
         const char* x11 = getenv("DISPLAY");
         const char* wl = getenv("WAYLAND_DISPLAY");
