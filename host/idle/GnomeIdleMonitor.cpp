@@ -1,7 +1,8 @@
 // GnomeIdleMonitor.cpp - Mutter's idle monitor: one idle watch of the delay, which fires at each
 // idle period, and a one-shot user-active watch armed when it fires. Inhibitors come from the
 // session manager's IsInhibited with the idle flag, asked again at each InhibitorAdded and
-// InhibitorRemoved; a session without the manager (a bare gnome-shell) has none.
+// InhibitorRemoved; a session without the manager (a bare gnome-shell) has none. When GNOME's own
+// screen shield comes up (its blank delay, or a lock), the saver gives way as it does on input.
 #include "host/idle/GnomeIdleMonitor.h"
 
 #include <cstdio>
@@ -74,6 +75,9 @@ bool CGnomeIdleMonitor::Start(unsigned int nDelayMs, IIdleEvents* pEvents, std::
     // failure, and the user unit starts it again with the new shell.
     m_nMutterName = g_bus_watch_name_on_connection(m_pBus, MUTTER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
                                                    OnMutterVanished, this, nullptr);
+    m_nShieldSub = g_dbus_connection_signal_subscribe(m_pBus, "org.gnome.ScreenSaver", "org.gnome.ScreenSaver",
+                                                      "ActiveChanged", "/org/gnome/ScreenSaver", nullptr,
+                                                      G_DBUS_SIGNAL_FLAGS_NONE, OnShieldChanged, this, nullptr);
     for (const char* member : {"InhibitorAdded", "InhibitorRemoved"}) {
         unsigned int& sub = member[9] == 'A' ? m_nAddedSub : m_nRemovedSub;
         sub = g_dbus_connection_signal_subscribe(m_pBus, SESSION_NAME, SESSION_NAME, member, SESSION_PATH, nullptr,
@@ -88,7 +92,7 @@ bool CGnomeIdleMonitor::Start(unsigned int nDelayMs, IIdleEvents* pEvents, std::
 void CGnomeIdleMonitor::Stop() {
     if (!m_pBus) return;
     g_cancellable_cancel(m_pCancel);
-    for (unsigned int* sub : {&m_nFiredSub, &m_nAddedSub, &m_nRemovedSub})
+    for (unsigned int* sub : {&m_nFiredSub, &m_nAddedSub, &m_nRemovedSub, &m_nShieldSub})
         if (*sub) g_dbus_connection_signal_unsubscribe(m_pBus, *sub);
     for (unsigned int* name : {&m_nSessionName, &m_nMutterName})
         if (*name) g_bus_unwatch_name(*name);
@@ -120,6 +124,13 @@ void CGnomeIdleMonitor::OnWatchFired(GDBusConnection*, const char*, const char*,
         m->m_nActiveWatch = 0;  // a user-active watch fires once
         m->m_pEvents->SessionActive();
     }
+}
+
+void CGnomeIdleMonitor::OnShieldChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
+                                        GVariant* params, gpointer self) {
+    gboolean active = FALSE;
+    if (g_variant_is_of_type(params, G_VARIANT_TYPE("(b)"))) g_variant_get(params, "(b)", &active);
+    if (active) static_cast<CGnomeIdleMonitor*>(self)->m_pEvents->SessionActive();
 }
 
 void CGnomeIdleMonitor::AskInhibited() {

@@ -19,6 +19,8 @@ public:
 private:
     static void OnWatchFired(GDBusConnection*, const char*, const char*, const char*, const char*,
                              GVariant* params, gpointer self);
+    static void OnShieldChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
+                                GVariant* params, gpointer self);
     static void OnInhibitorsChanged(GDBusConnection*, const char*, const char*, const char*,
                                     const char*, GVariant*, gpointer self);
     static void OnInhibitedReply(GObject* source, GAsyncResult* result, gpointer self);
@@ -32,7 +34,7 @@ private:
     GCancellable* m_pCancel = nullptr;
     IIdleEvents* m_pEvents = nullptr;
     unsigned int m_nIdleWatch = 0, m_nActiveWatch = 0;
-    unsigned int m_nFiredSub = 0, m_nAddedSub = 0, m_nRemovedSub = 0;
+    unsigned int m_nFiredSub = 0, m_nAddedSub = 0, m_nRemovedSub = 0, m_nShieldSub = 0;
     unsigned int m_nSessionName = 0, m_nMutterName = 0;
     bool m_bInhibited = false;
 };
