@@ -16,6 +16,9 @@ packages=(
   libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
   libwayland-dev libwayland-bin wayland-protocols sway grim swayidle
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  libxss-dev
+  # The idle watcher's GNOME test: a headless shell, its D-Bus session, the test's helpers.
+  gnome-shell dbus-daemon libglib2.0-bin python3-gi
 )
 
 missing=()
