@@ -267,7 +267,7 @@ struct SRun {
 bool StartViews(const SOptions& o, SRun* pRun) {
     HalcyraScreenSaverView::SetMediaPackPath(o.sPack);
     SRunOverrides overrides;
-    overrides.bEnableSounds = o.bMusic ? 1 : 0;
+    overrides.Set(&SAppConfig::m_bEnableSounds, o.bMusic ? 1 : 0);
     HalcyraScreenSaverView::SetRunOverrides(overrides);
     for (int d = 0; d < o.nDisplays; ++d) {
         auto view = HalcyraScreenSaverView::initWithFrame(d * o.nWidth, 0, o.nWidth, o.nHeight, false,
@@ -526,7 +526,7 @@ int ModeStartup(const SOptions& o) {
     SRun run;
     HalcyraScreenSaverView::SetMediaPackPath(o.sPack);
     SRunOverrides overrides;
-    overrides.bEnableSounds = o.bMusic ? 1 : 0;
+    overrides.Set(&SAppConfig::m_bEnableSounds, o.bMusic ? 1 : 0);
     HalcyraScreenSaverView::SetRunOverrides(overrides);
     auto view = HalcyraScreenSaverView::initWithFrame(0, 0, o.nWidth, o.nHeight, false,
                                                       std::make_unique<COffscreenViewPlatform>(o.nWidth, o.nHeight));

@@ -17,6 +17,11 @@ enum ESheetOutlet {
     IBShowTexts,
     IBShowPhotos,
     IBPhotoFolder,   // a folder chooser: the user's own pictures, none for the pack's photos
+    IBWorld,         // a drop-down whose ids are the worlds' names
+    IBDayMap,        // file choosers: the user's own maps, none for the world's
+    IBNightMap,
+    IBTrueSky,
+    IBIdleMinutes,   // a spin button
     IBMessageLabel,  // a line that says what went wrong with the store
     IBOutletCount
 };
@@ -28,11 +33,11 @@ public:
     virtual bool IsVisible() = 0;
     virtual int GetState(ESheetOutlet outlet) = 0;          // check box state, 0 or 1
     virtual void SetState(ESheetOutlet outlet, int state) = 0;
-    virtual int GetIntValue(ESheetOutlet outlet) = 0;       // slider value
+    virtual int GetIntValue(ESheetOutlet outlet) = 0;       // slider or spin button value
     virtual void SetIntValue(ESheetOutlet outlet, int value) = 0;
     virtual void SetText(ESheetOutlet outlet, const char* text) = 0;
     virtual void SetEnabled(ESheetOutlet outlet, bool enabled) = 0;
-    // The chosen folder, empty for none.
-    virtual std::string GetFolder(ESheetOutlet) { return std::string(); }
-    virtual void SetFolder(ESheetOutlet, const char*) {}
+    // A text-valued control: a file or folder chooser's path (empty for none), a drop-down's id.
+    virtual std::string GetString(ESheetOutlet) { return std::string(); }
+    virtual void SetString(ESheetOutlet, const char*) {}
 };

@@ -21,6 +21,12 @@
 
 namespace {
 
+// The mouse filter: after a grace period from the first frame, only a movement of more than a
+// few pixels from where the last one counted counts, and only several of them end the saver.
+const double MOUSE_GRACE_SECONDS = 2.0;
+const int MOUSE_MOVE_PIXELS = 10;
+const int MOUSE_MOVES_TO_END = 5;
+
 // Shared by every view, as the host runs them all on one thread.
 double firstFrameTime = -1.0;
 int mouseStartX = -1;
@@ -34,27 +40,6 @@ HalcyraScreenSaverView::SheetLoader g_SheetLoader;
 
 void LogToStderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
 void (*g_pLogger)(const char*) = LogToStderr;
-
-const char* const KEY_SOUND_VOLUME = "SoundVolume";
-const char* const KEY_ENABLE_SOUNDS = "EnableSounds";
-const char* const KEY_SHOW_TEXTS = "ShowTexts";
-const char* const KEY_SHOW_PHOTOS = "ShowPhotos";
-const char* const KEY_OBSERVE_SATELLITES = "ObserveSatellites";
-const char* const KEY_ALL_SCREENS_SAME = "AllScreensSame";
-const char* const KEY_CAMERA_SPEED = "CameraSpeed";
-const char* const KEY_PHOTO_FOLDER = "PhotoFolder";
-
-void ApplyOverrides(SAppConfig* cfg) {
-    const SRunOverrides& o = g_Overrides;
-    if (o.nSoundVolume >= 0) cfg->m_nSoundVolume = o.nSoundVolume;
-    if (o.nCameraSpeed >= 0) cfg->m_nCameraSpeed = o.nCameraSpeed;
-    if (o.bEnableSounds >= 0) cfg->m_bEnableSounds = o.bEnableSounds;
-    if (o.bShowTexts >= 0) cfg->m_bShowTexts = o.bShowTexts;
-    if (o.bShowPhotos >= 0) cfg->m_bShowPhotos = o.bShowPhotos;
-    if (o.bObserveSatellites >= 0) cfg->m_bObserveSatellites = o.bObserveSatellites;
-    if (o.bAllScreensSame >= 0) cfg->m_bAllScreensSame = o.bAllScreensSame != 0;
-    if (!o.sPhotoFolder.empty()) cfg->m_sPhotoFolder = o.sPhotoFolder;
-}
 
 void DescribeFrame(SRenderInfo* info, double x, double y, double width, double height) {
     info->rcScreen.left = (int)x;
@@ -77,11 +62,6 @@ SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primary
     return f;
 }
 
-bool SRunOverrides::Any() const {
-    return nSoundVolume >= 0 || nCameraSpeed >= 0 || bEnableSounds >= 0 || bShowTexts >= 0 ||
-           bShowPhotos >= 0 || bObserveSatellites >= 0 || bAllScreensSame >= 0 || !sPhotoFolder.empty();
-}
-
 void HalcyraScreenSaverView::SetMediaPackPath(const std::string& path) { g_sMediaPackPath = path; }
 const std::string& HalcyraScreenSaverView::MediaPackPath() { return g_sMediaPackPath; }
 void HalcyraScreenSaverView::SetLogger(void (*logger)(const char*)) {
@@ -89,14 +69,11 @@ void HalcyraScreenSaverView::SetLogger(void (*logger)(const char*)) {
 }
 void HalcyraScreenSaverView::SetRunOverrides(const SRunOverrides& overrides) { g_Overrides = overrides; }
 SAppConfig HalcyraScreenSaverView::RunSettings() {
-    SAppConfig* cfg = SAppConfig::GetInstance();
-    const SAppConfig saved = *cfg;
-    HalcyraScreenSaverView reader(0, 0, 1, 1, false);
-    reader.readDefaults();
-    ApplyOverrides(cfg);
-    const SAppConfig result = *cfg;
-    *cfg = saved;
-    return result;
+    SAppConfig cfg;
+    CSettingsStore store;
+    if (!store.IsUnreadable()) ReadStoredSettings(store, &cfg);
+    g_Overrides.ApplyTo(&cfg);
+    return cfg;
 }
 void HalcyraScreenSaverView::SetSheetLoader(SheetLoader loader) { g_SheetLoader = std::move(loader); }
 const char* HalcyraScreenSaverView::BundleName() { return "Halcyra"; }
@@ -175,7 +152,7 @@ void HalcyraScreenSaverView::startAnimation() {
     m_bAnimating = true;
     glView->MakeCurrent();
     readDefaults();
-    ApplyOverrides(SAppConfig::GetInstance());
+    g_Overrides.ApplyTo(SAppConfig::GetInstance());
     SAppConfig::GetInstance()->m_bPreview = isPreview();
     m_Saver.Init(&RenderInfo);
     // Under a locker nobody reads this, so the screen says it too.
@@ -214,7 +191,7 @@ void HalcyraScreenSaverView::stopAnimation() {
 }
 
 void HalcyraScreenSaverView::mouseMoved(double px, double py) {
-    if (firstFrameTime < 0 || GetTime() - firstFrameTime < 2.0) {
+    if (firstFrameTime < 0 || GetTime() - firstFrameTime < MOUSE_GRACE_SECONDS) {
         mouseStartX = mouseStartY = -1;
         mouseMoveCount = 0;
         return;
@@ -224,12 +201,12 @@ void HalcyraScreenSaverView::mouseMoved(double px, double py) {
         mouseStartY = (int)py;
         return;
     }
-    const bool moved = std::abs((int)((double)mouseStartX - px)) > 10 ||
-                       std::abs((int)((double)mouseStartY - py)) > 10;
+    const bool moved = std::abs((int)((double)mouseStartX - px)) > MOUSE_MOVE_PIXELS ||
+                       std::abs((int)((double)mouseStartY - py)) > MOUSE_MOVE_PIXELS;
     if (!moved) return;
     mouseStartX = (int)px;
     mouseStartY = (int)py;
-    if (++mouseMoveCount > 5) glView->EndScreenSaver();
+    if (++mouseMoveCount > MOUSE_MOVES_TO_END) glView->EndScreenSaver();
 }
 
 void HalcyraScreenSaverView::readDefaults() {
@@ -241,16 +218,7 @@ void HalcyraScreenSaverView::readDefaults() {
         m_sStoreProblem = defaults.Path() + " could not be read (" + defaults.LastError() + ")";
         return;
     }
-    // The folder is kept apart from the seven values: choosing one is a setting of its own.
-    cfg->m_sPhotoFolder = defaults.StringForKey(KEY_PHOTO_FOLDER);
-    if (!defaults.HasKey(KEY_SOUND_VOLUME)) return;
-    cfg->m_nSoundVolume = defaults.IntegerForKey(KEY_SOUND_VOLUME);
-    cfg->m_bEnableSounds = defaults.IntegerForKey(KEY_ENABLE_SOUNDS);
-    cfg->m_bShowTexts = defaults.IntegerForKey(KEY_SHOW_TEXTS);
-    cfg->m_bShowPhotos = defaults.IntegerForKey(KEY_SHOW_PHOTOS);
-    cfg->m_bObserveSatellites = defaults.IntegerForKey(KEY_OBSERVE_SATELLITES);
-    cfg->m_bAllScreensSame = defaults.IntegerForKey(KEY_ALL_SCREENS_SAME) != 0;
-    cfg->m_nCameraSpeed = defaults.IntegerForKey(KEY_CAMERA_SPEED);
+    ReadStoredSettings(defaults, cfg);
 }
 
 bool HalcyraScreenSaverView::writeDefaults() {
@@ -258,32 +226,11 @@ bool HalcyraScreenSaverView::writeDefaults() {
     IConfigSheet* sheet = IBConfigSheet.get();
     const bool fromSheet = sheet && sheet->IsLoaded() && sheet->IsVisible();
     if (fromSheet) {
-        SAppConfig* cfg = SAppConfig::GetInstance();
-        cfg->m_bEnableSounds = sheet->GetState(IBEnableSounds);
-        cfg->m_bShowTexts = sheet->GetState(IBShowTexts);
-        cfg->m_bShowPhotos = sheet->GetState(IBShowPhotos);
-        cfg->m_bObserveSatellites = sheet->GetState(IBObserveSatellites);
-        cfg->m_bAllScreensSame = sheet->GetState(IBAllScreensSame) != 0;
-        cfg->m_nSoundVolume = sheet->GetIntValue(IBSoundVolume);
-        cfg->m_nCameraSpeed = sheet->GetIntValue(IBCameraSpeed);
-        cfg->m_sPhotoFolder = sheet->GetFolder(IBPhotoFolder);
-
         // Only what this sheet changed goes over what the file holds now, so a second sheet's
-        // change survives. A store that never had the seven values gets all of them: without
-        // "SoundVolume" the others would not be read.
-        const SAppConfig& was = m_SheetLoaded;
-        const bool all = !defaults.HasKey(KEY_SOUND_VOLUME);
-        auto put = [&](int value, int old, const char* key) {
-            if (all || value != old) defaults.SetInteger(value, key);
-        };
-        put(cfg->m_nSoundVolume, was.m_nSoundVolume, KEY_SOUND_VOLUME);
-        put(cfg->m_bEnableSounds, was.m_bEnableSounds, KEY_ENABLE_SOUNDS);
-        put(cfg->m_bShowTexts, was.m_bShowTexts, KEY_SHOW_TEXTS);
-        put(cfg->m_bShowPhotos, was.m_bShowPhotos, KEY_SHOW_PHOTOS);
-        put(cfg->m_bObserveSatellites, was.m_bObserveSatellites, KEY_OBSERVE_SATELLITES);
-        put(cfg->m_bAllScreensSame ? 1 : 0, was.m_bAllScreensSame ? 1 : 0, KEY_ALL_SCREENS_SAME);
-        put(cfg->m_nCameraSpeed, was.m_nCameraSpeed, KEY_CAMERA_SPEED);
-        if (cfg->m_sPhotoFolder != was.m_sPhotoFolder) defaults.SetString(cfg->m_sPhotoFolder, KEY_PHOTO_FOLDER);
+        // change survives.
+        SAppConfig* cfg = SAppConfig::GetInstance();
+        ReadSheet(sheet, cfg);
+        WriteChangedSettings(*cfg, m_SheetLoaded, &defaults);
     }
     if (!defaults.Synchronize()) {
         const std::string why = "The settings were not saved: " + defaults.LastError() + ".";
@@ -302,14 +249,7 @@ void HalcyraScreenSaverView::setDialogValues() {
     const SAppConfig* cfg = SAppConfig::GetInstance();
     sheet->SetText(IBNameTextField, BundleName());
     sheet->SetText(IBVersionTextField, BundleVersion());
-    sheet->SetState(IBEnableSounds, cfg->m_bEnableSounds != 0);
-    sheet->SetState(IBShowTexts, cfg->m_bShowTexts != 0);
-    sheet->SetState(IBShowPhotos, cfg->m_bShowPhotos != 0);
-    sheet->SetState(IBObserveSatellites, cfg->m_bObserveSatellites != 0);
-    sheet->SetState(IBAllScreensSame, cfg->m_bAllScreensSame);
-    sheet->SetIntValue(IBSoundVolume, cfg->m_nSoundVolume);
-    sheet->SetIntValue(IBCameraSpeed, cfg->m_nCameraSpeed);
-    sheet->SetFolder(IBPhotoFolder, cfg->m_sPhotoFolder.c_str());
+    FillSheet(*cfg, sheet);
     sheet->SetText(IBMessageLabel, m_sStoreProblem.empty() ? ""
                                    : (m_sStoreProblem + ": these are the defaults, and the file "
                                       "is left as it is.").c_str());

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/ConfigSheet.h"
-#include "saver/core/AppConfig.h"
+#include "host/SettingsTable.h"
 #include "saver/core/AppConfig.h"
 #include "saver/core/Drawer.h"
 
@@ -31,19 +31,6 @@ public:
     // Non-zero when this context shares its objects with every other context of the backend
     // that gives the same number, so the views load their textures once for all of them.
     virtual int ShareGroup() const { return 0; }
-};
-
-// Settings given on the command line for one run; they win over the store at every start.
-struct SRunOverrides {
-    int nSoundVolume = -1;  // -1: as stored
-    int nCameraSpeed = -1;
-    int bEnableSounds = -1;
-    int bShowTexts = -1;
-    int bShowPhotos = -1;
-    int bObserveSatellites = -1;
-    int bAllScreensSame = -1;
-    std::string sPhotoFolder;  // empty: as stored
-    bool Any() const;
 };
 
 // A display's frame in host coordinates: y upwards, the main display's origin at (0, 0).

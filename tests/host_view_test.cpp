@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "host_fixtures.h"
 #include "host/ScreenSaverView.h"
 #include "host/SettingsStore.h"
+#include "host/linux/Options.h"
 #include "saver/core/AppConfig.h"
 #include "saver/core/Drawer.h"
 
@@ -123,7 +125,7 @@ TEST(HostView, CreationOrderAndFailure) {
     // There is no real context here, so the shell draws its error screen into nothing.
     setenv("XDG_CONFIG_HOME", "/nonexistent-halcyra-test", 1);
     SRunOverrides silent;
-    silent.bEnableSounds = 0;
+    silent.Set(&SAppConfig::m_bEnableSounds, 0);
     HalcyraScreenSaverView::SetRunOverrides(silent);
     SetTimeSource(FakeNow);
     g_dFakeNow = 7.0;
@@ -232,8 +234,8 @@ public:
     void SetIntValue(ESheetOutlet o, int v) override { m_Values[o] = v; }
     void SetText(ESheetOutlet o, const char* t) override { m_Texts[o] = t; }
     void SetEnabled(ESheetOutlet o, bool e) override { m_Enabled[o] = e; }
-    std::string GetFolder(ESheetOutlet o) override { return m_Texts[o]; }
-    void SetFolder(ESheetOutlet o, const char* t) override { m_Texts[o] = t; }
+    std::string GetString(ESheetOutlet o) override { return m_Texts[o]; }
+    void SetString(ESheetOutlet o, const char* t) override { m_Texts[o] = t; }
 
     bool m_bVisible = true;
     std::map<ESheetOutlet, int> m_Values;
@@ -412,10 +414,10 @@ TEST_F(HostSettings, RunOverridesWinOverTheStoreButAreNotStored) {
     WriteStore("[Settings]\nSoundVolume=70\nEnableSounds=1\nShowTexts=1\nShowPhotos=1\n"
                "ObserveSatellites=1\nAllScreensSame=0\nCameraSpeed=20\n");
     SRunOverrides o;
-    o.nSoundVolume = 10;
-    o.bEnableSounds = 0;
-    o.bAllScreensSame = 1;
-    o.nCameraSpeed = 90;
+    o.Set(&SAppConfig::m_nSoundVolume, 10);
+    o.Set(&SAppConfig::m_bEnableSounds, 0);
+    o.Set(&SAppConfig::m_bAllScreensSame, 1);
+    o.Set(&SAppConfig::m_nCameraSpeed, 90);
     HalcyraScreenSaverView::SetRunOverrides(o);
     // startAnimation applies them right after reading the store; the recording platform has no
     // context, so the shell shows its error screen, which is all this needs.
@@ -441,7 +443,7 @@ TEST_F(HostSettings, TwoSheetsOpenAtOnceKeepEachOthersChanges) {
     ASSERT_NE(first, second);
 
     first->SetIntValue(IBSoundVolume, 10);
-    first->SetFolder(IBPhotoFolder, "/home/someone/Pictures");
+    first->SetString(IBPhotoFolder, "/home/someone/Pictures");
     second->SetIntValue(IBCameraSpeed, 90);
     second->SetState(IBShowTexts, 0);
     EXPECT_TRUE(m_pView->closeSheet());
@@ -488,7 +490,7 @@ TEST_F(HostSettings, ARunWhileTheSheetIsHiddenDoesNotHideItsChanges) {
     ASSERT_TRUE(m_pView->configureSheet());
     m_pSheet->m_bVisible = false;
     SRunOverrides o;
-    o.nSoundVolume = 10;
+    o.Set(&SAppConfig::m_nSoundVolume, 10);
     HalcyraScreenSaverView::SetRunOverrides(o);
     m_pView->startAnimation();
     m_pView->stopAnimation();
@@ -497,4 +499,50 @@ TEST_F(HostSettings, ARunWhileTheSheetIsHiddenDoesNotHideItsChanges) {
     m_pSheet->SetIntValue(IBSoundVolume, 10);
     EXPECT_TRUE(m_pView->closeSheet());
     EXPECT_EQ(CSettingsStore().IntegerForKey("SoundVolume"), 10);
+}
+
+// Every row of the settings table from its flag through the run's overrides to the store, then
+// through the sheet back to the store: a setting wired in one place and not in another fails.
+TEST_F(HostSettings, EveryRowRoundTripsFromItsFlagThroughTheStoreAndTheSheet) {
+    const SAppConfig defaults;
+    auto expectSettings = [](const SAppConfig& got, const SAppConfig& want, const char* stage) {
+        for (const SSettingRow& r : SettingsTable())
+            EXPECT_EQ(SettingText(r, got), SettingText(r, want)) << stage << ": " << r.sKey;
+    };
+    for (const SSettingRow& row : SettingsTable()) {
+        SCOPED_TRACE(row.sKey);
+        std::remove(StorePath().c_str());
+        const SAppConfig want = NonDefaultFor(row, m_sDir);
+
+        std::vector<std::string> args = {"halcyra"};
+        for (const std::string& a : ArgsFor(row, want)) args.push_back(a);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        SHostCommandLine line;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine((int)argv.size(), argv.data(), &line, &error)) << error;
+        for (const SSettingRow& other : SettingsTable())
+            EXPECT_EQ(line.overrides.Has(other), &other == &row) << "given: " << other.sKey;
+
+        HalcyraScreenSaverView::SetRunOverrides(line.overrides);
+        const SAppConfig run = HalcyraScreenSaverView::RunSettings();
+        expectSettings(run, want, "the run");
+        HalcyraScreenSaverView::SetRunOverrides(SRunOverrides());
+        expectSettings(HalcyraScreenSaverView::RunSettings(), defaults, "not stored by the run");
+
+        {
+            CSettingsStore store;
+            WriteChangedSettings(run, defaults, &store);
+            ASSERT_TRUE(store.Synchronize());
+        }
+        expectSettings(HalcyraScreenSaverView::RunSettings(), want, "the store");
+
+        auto view = MakeView(0, 0, 640, 480, true, &m_Log);
+        ASSERT_TRUE(view->configureSheet());
+        EXPECT_EQ(SheetText(m_pSheet, row), SettingText(row, want));
+        SetSheetFrom(m_pSheet, row, defaults);
+        EXPECT_TRUE(view->closeSheet());
+        expectSettings(HalcyraScreenSaverView::RunSettings(), defaults, "the sheet's close");
+        EXPECT_NE(ReadStore().find(std::string("\n") + row.sKey + "="), std::string::npos);
+    }
 }

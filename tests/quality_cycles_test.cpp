@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(WritePack(FixturePath("media.dat"), BuiltPackEntries(true), CPackReader::GetPassword()));
         HalcyraScreenSaverView::SetMediaPackPath(FixturePath("media.dat"));
         SRunOverrides overrides;
-        overrides.bEnableSounds = 1;
+        overrides.Set(&SAppConfig::m_bEnableSounds, 1);
         HalcyraScreenSaverView::SetRunOverrides(overrides);
         SetTimeSource(QualityClock);
     }

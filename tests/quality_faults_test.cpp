@@ -93,9 +93,9 @@ const SFaultCase CASES[] = {
 TEST(QualityFaults, DamagedPackThroughTheSaver) {
     UseQualityEnvironment();
     SRunOverrides overrides;
-    overrides.bEnableSounds = 1;
-    overrides.bShowTexts = 1;
-    overrides.bShowPhotos = 1;
+    overrides.Set(&SAppConfig::m_bEnableSounds, 1);
+    overrides.Set(&SAppConfig::m_bShowTexts, 1);
+    overrides.Set(&SAppConfig::m_bShowPhotos, 1);
     HalcyraScreenSaverView::SetRunOverrides(overrides);
     SetTimeSource(QualityClock);
     const std::vector<SPackEntry> intact = BuiltPackEntries(true);

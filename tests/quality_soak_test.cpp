@@ -41,10 +41,10 @@ TEST(QualitySoak, FortyEightHoursOfSceneTime) {
     ASSERT_TRUE(WritePack(FixturePath("media.dat"), BuiltPackEntries(true), CPackReader::GetPassword()));
     HalcyraScreenSaverView::SetMediaPackPath(FixturePath("media.dat"));
     SRunOverrides overrides;
-    overrides.bEnableSounds = 0;
-    overrides.bObserveSatellites = 1;
-    overrides.bShowTexts = 1;
-    overrides.bShowPhotos = 1;
+    overrides.Set(&SAppConfig::m_bEnableSounds, 0);
+    overrides.Set(&SAppConfig::m_bObserveSatellites, 1);
+    overrides.Set(&SAppConfig::m_bShowTexts, 1);
+    overrides.Set(&SAppConfig::m_bShowPhotos, 1);
     HalcyraScreenSaverView::SetRunOverrides(overrides);
     SetTimeSource(QualityClock);
 

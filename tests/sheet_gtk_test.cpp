@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host_fixtures.h"
 #include "host/ScreenSaverView.h"
 #include "host/SettingsStore.h"
 #include "host/gtk/SheetLauncher.h"
@@ -59,6 +60,8 @@ public:
         setenv("XDG_CACHE_HOME", (g_Root / "cache").c_str(), 1);
         setenv("GTK_A11Y", "none", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        // No session bus: GIO would launch one on the private X server, whose end then ends us.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         InstallFakeBrowser();
         StartXvfb();
 
@@ -351,10 +354,10 @@ TEST_F(SheetTest, AFailedSaveKeepsTheSheetOpenAndSaysWhy) {
     sheet = Open(next);
     ASSERT_NE(sheet, nullptr);
     EXPECT_STREQ(sheet->GetText(IBMessageLabel), "");
-    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), "");
-    sheet->SetFolder(IBPhotoFolder, pictures.c_str());
+    EXPECT_EQ(sheet->GetString(IBPhotoFolder), "");
+    sheet->SetString(IBPhotoFolder, pictures.c_str());
     sheet->RunPending();
-    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), pictures.string());
+    EXPECT_EQ(sheet->GetString(IBPhotoFolder), pictures.string());
     sheet->Click(SheetCloseButton);
     EXPECT_FALSE(sheet->IsVisible());
     EXPECT_EQ(CSettingsStore().StringForKey("PhotoFolder"), pictures.string());
@@ -362,9 +365,9 @@ TEST_F(SheetTest, AFailedSaveKeepsTheSheetOpenAndSaysWhy) {
     std::unique_ptr<HalcyraScreenSaverView> third;
     sheet = Open(third);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), pictures.string());
+    EXPECT_EQ(sheet->GetString(IBPhotoFolder), pictures.string());
     sheet->Click(SheetPhotoFolderDefaultButton);  // back to the built-in photos
-    EXPECT_EQ(sheet->GetFolder(IBPhotoFolder), "");
+    EXPECT_EQ(sheet->GetString(IBPhotoFolder), "");
     sheet->Click(SheetCloseButton);
     EXPECT_EQ(CSettingsStore().StringForKey("PhotoFolder"), "");
 }
@@ -408,3 +411,52 @@ TEST_F(SheetTest, ABrokenBuilderFileGivesNoSheetAndAReason) {
 }
 
 }  // namespace
+
+// Every row of the settings table through its GTK control: the control of the right kind shows
+// the stored value, and what the user sets there is stored at the close.
+TEST_F(SheetTest, EveryTableRowShowsAndStoresThroughItsControl) {
+    const SAppConfig defaults;
+    const fs::path dir = g_Root / "home" / "maps";
+    fs::create_directories(dir);
+    for (const SSettingRow& row : SettingsTable()) {
+        SCOPED_TRACE(row.sKey);
+        fs::remove(CSettingsStore::DefaultPath());
+        const SAppConfig want = NonDefaultFor(row, dir.string());
+        if (row.eKind == ESettingKind::FILE) std::ofstream(SettingString(row, want)) << "x";
+        {
+            CSettingsStore store;
+            WriteChangedSettings(want, defaults, &store);
+            ASSERT_TRUE(store.Synchronize());
+        }
+        std::unique_ptr<HalcyraScreenSaverView> view;
+        IGtkSheet* sheet = Open(view);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(SheetText(sheet, row), SettingText(row, want));
+        SetSheetFrom(sheet, row, defaults);
+        sheet->RunPending();
+        sheet->Click(SheetCloseButton);
+        EXPECT_FALSE(sheet->IsVisible());
+        EXPECT_EQ(SettingText(row, HalcyraScreenSaverView::RunSettings()), SettingText(row, defaults));
+    }
+
+    // A stored map that is missing now survives an open and a close; the button forgets both maps.
+    fs::remove(CSettingsStore::DefaultPath());
+    SAppConfig maps;
+    maps.m_sDayMap = (dir / "gone.png").string();
+    maps.m_sNightMap = (dir / "NightMap.png").string();
+    {
+        CSettingsStore store;
+        WriteChangedSettings(maps, defaults, &store);
+        ASSERT_TRUE(store.Synchronize());
+    }
+    for (bool clear : {false, true}) {
+        std::unique_ptr<HalcyraScreenSaverView> view;
+        IGtkSheet* sheet = Open(view);
+        ASSERT_NE(sheet, nullptr);
+        if (clear) sheet->Click(SheetMapsDefaultButton);
+        sheet->Click(SheetCloseButton);
+        const SAppConfig run = HalcyraScreenSaverView::RunSettings();
+        EXPECT_EQ(run.m_sDayMap, clear ? "" : maps.m_sDayMap);
+        EXPECT_EQ(run.m_sNightMap, clear ? "" : maps.m_sNightMap);
+    }
+}

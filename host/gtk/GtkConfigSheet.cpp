@@ -29,12 +29,19 @@ const SOutletInfo OUTLETS[] = {
     {"IBShowTexts", gtk_toggle_button_get_type},
     {"IBShowPhotos", gtk_toggle_button_get_type},
     {"IBPhotoFolder", gtk_file_chooser_button_get_type},
+    {"IBWorld", gtk_combo_box_get_type},
+    {"IBDayMap", gtk_file_chooser_button_get_type},
+    {"IBNightMap", gtk_file_chooser_button_get_type},
+    {"IBTrueSky", gtk_toggle_button_get_type},
+    {"IBIdleMinutes", gtk_spin_button_get_type},
     {"IBMessageLabel", gtk_label_get_type},
 };
 static_assert(sizeof(OUTLETS) / sizeof(OUTLETS[0]) == IBOutletCount, "one entry per outlet");
 
 // In ESheetButton order.
-const char* const BUTTONS[] = {"CloseButton", "ResetButton", "MoreSaversButton", "PhotoFolderDefaultButton"};
+const char* const BUTTONS[] = {"CloseButton", "ResetButton", "MoreSaversButton", "PhotoFolderDefaultButton",
+                               "MapsDefaultButton"};
+static_assert(sizeof(BUTTONS) / sizeof(BUTTONS[0]) == SheetButtonCount, "one entry per button");
 
 }  // namespace
 
@@ -73,7 +80,7 @@ CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
     : m_pBuilder(builder), m_pActions(actions) {
     for (int i = 0; i < IBOutletCount; ++i)
         m_Outlets[i] = GTK_WIDGET(gtk_builder_get_object(builder, OUTLETS[i].id));
-    for (int i = 0; i <= SheetPhotoFolderDefaultButton; ++i)
+    for (int i = 0; i < SheetButtonCount; ++i)
         m_Buttons[i] = GTK_WIDGET(gtk_builder_get_object(builder, BUTTONS[i]));
     m_pWindow = m_Outlets[IBConfigSheet];
 
@@ -91,6 +98,10 @@ CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
     g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDeleteEvent), this);
     g_signal_connect(m_pWindow, "key-press-event", G_CALLBACK(OnKeyPress), this);
     g_signal_connect(m_Buttons[SheetPhotoFolderDefaultButton], "clicked", G_CALLBACK(OnPhotoFolderDefault), this);
+    g_signal_connect(m_Buttons[SheetMapsDefaultButton], "clicked", G_CALLBACK(OnMapsDefault), this);
+    for (int i = 0; i < IBOutletCount; ++i)
+        if (GTK_IS_FILE_CHOOSER_BUTTON(m_Outlets[i]))
+            g_signal_connect(m_Outlets[i], "file-set", G_CALLBACK(OnFileSet), this);
     // Enter on a control that has no use for it (a slider) closes, as Close does.
     gtk_widget_set_can_default(m_Buttons[SheetCloseButton], TRUE);
     gtk_window_set_default(GTK_WINDOW(m_pWindow), m_Buttons[SheetCloseButton]);
@@ -124,14 +135,21 @@ void CGtkConfigSheet::SetState(ESheetOutlet outlet, int state) {
 
 int CGtkConfigSheet::GetIntValue(ESheetOutlet outlet) {
     GtkWidget* widget = Outlet(outlet);
+    if (GTK_IS_SPIN_BUTTON(widget)) {
+        // A number typed but not yet entered counts, as it shows.
+        gtk_spin_button_update(GTK_SPIN_BUTTON(widget));
+        return gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(widget));
+    }
     if (!GTK_IS_RANGE(widget)) return 0;
     return (int)std::lround(gtk_range_get_value(GTK_RANGE(widget)));
 }
 
 void CGtkConfigSheet::SetIntValue(ESheetOutlet outlet, int value) {
-    // The slider keeps the value within its range, as a slider does.
+    // The slider and the spin button keep the value within their range.
     GtkWidget* widget = Outlet(outlet);
-    if (GTK_IS_RANGE(widget)) gtk_range_set_value(GTK_RANGE(widget), value);
+    if (GTK_IS_SPIN_BUTTON(widget))
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget), value);
+    else if (GTK_IS_RANGE(widget)) gtk_range_set_value(GTK_RANGE(widget), value);
 }
 
 void CGtkConfigSheet::SetText(ESheetOutlet outlet, const char* text) {
@@ -174,7 +192,7 @@ void CGtkConfigSheet::RunPending() {
 }
 
 void CGtkConfigSheet::Click(ESheetButton button) {
-    HALCYRA_ASSERT(button >= SheetCloseButton && button <= SheetPhotoFolderDefaultButton);
+    HALCYRA_ASSERT(button >= SheetCloseButton && button < SheetButtonCount);
     GtkWidget* widget = m_Buttons[button];
     if (gtk_widget_is_sensitive(widget)) gtk_button_clicked(GTK_BUTTON(widget));
 }
@@ -198,18 +216,28 @@ void CGtkConfigSheet::closeSheet() {
     EndSheet();
 }
 
-std::string CGtkConfigSheet::GetFolder(ESheetOutlet outlet) {
+std::string CGtkConfigSheet::GetString(ESheetOutlet outlet) {
     GtkWidget* widget = Outlet(outlet);
+    if (GTK_IS_COMBO_BOX(widget)) {
+        const gchar* id = gtk_combo_box_get_active_id(GTK_COMBO_BOX(widget));
+        return id ? id : "";
+    }
     if (!GTK_IS_FILE_CHOOSER(widget)) return std::string();
     gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(widget));
     std::string result = path ? path : "";
     g_free(path);
-    return result;
+    // A chooser shows no file that is missing now: the stored path stays until one is chosen.
+    return result.empty() ? m_Paths[outlet] : result;
 }
 
-void CGtkConfigSheet::SetFolder(ESheetOutlet outlet, const char* path) {
+void CGtkConfigSheet::SetString(ESheetOutlet outlet, const char* path) {
     GtkWidget* widget = Outlet(outlet);
+    if (GTK_IS_COMBO_BOX(widget)) {
+        gtk_combo_box_set_active_id(GTK_COMBO_BOX(widget), path);
+        return;
+    }
     if (!GTK_IS_FILE_CHOOSER(widget)) return;
+    m_Paths[outlet] = path ? path : "";
     if (path && *path)
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(widget), path);
     else
@@ -285,7 +313,18 @@ gboolean CGtkConfigSheet::OnKeyPress(GtkWidget* window, GdkEventKey* event, gpoi
 }
 
 void CGtkConfigSheet::OnPhotoFolderDefault(GtkButton*, gpointer self) {
-    static_cast<CGtkConfigSheet*>(self)->SetFolder(IBPhotoFolder, nullptr);
+    static_cast<CGtkConfigSheet*>(self)->SetString(IBPhotoFolder, nullptr);
+}
+
+void CGtkConfigSheet::OnMapsDefault(GtkButton*, gpointer self) {
+    static_cast<CGtkConfigSheet*>(self)->SetString(IBDayMap, nullptr);
+    static_cast<CGtkConfigSheet*>(self)->SetString(IBNightMap, nullptr);
+}
+
+void CGtkConfigSheet::OnFileSet(GtkFileChooserButton* button, gpointer self) {
+    CGtkConfigSheet* sheet = static_cast<CGtkConfigSheet*>(self);
+    for (int i = 0; i < IBOutletCount; ++i)
+        if (sheet->m_Outlets[i] == GTK_WIDGET(button)) sheet->m_Paths[i].clear();
 }
 
 gboolean CGtkConfigSheet::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {

@@ -37,8 +37,8 @@ public:
     void PressKey(const char* keyName) override;
     void FocusOutlet(ESheetOutlet outlet) override { gtk_widget_grab_focus(Outlet(outlet)); }
     void FocusButton(ESheetButton button) override { gtk_widget_grab_focus(m_Buttons[button]); }
-    std::string GetFolder(ESheetOutlet outlet) override;
-    void SetFolder(ESheetOutlet outlet, const char* path) override;
+    std::string GetString(ESheetOutlet outlet) override;
+    void SetString(ESheetOutlet outlet, const char* value) override;
 
 private:
     CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions);
@@ -53,13 +53,16 @@ private:
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static void OnPhotoFolderDefault(GtkButton*, gpointer self);
+    static void OnMapsDefault(GtkButton*, gpointer self);
+    static void OnFileSet(GtkFileChooserButton*, gpointer self);
     void closeSheet();
     void moreSavers();
 
     GtkBuilder* m_pBuilder;
     GtkWidget* m_pWindow = nullptr;
     GtkWidget* m_Outlets[IBOutletCount] = {};
-    GtkWidget* m_Buttons[SheetPhotoFolderDefaultButton + 1] = {};
+    GtkWidget* m_Buttons[SheetButtonCount] = {};
+    std::string m_Paths[IBOutletCount];  // the path each chooser was given, until the user picks one
     std::unique_ptr<ISheetActions> m_pActions;
     bool m_bRunning = false;
     bool m_bCloseFailed = false;  // the last close could not store: the next one closes anyway

@@ -8,7 +8,7 @@
 #include "host/ConfigSheet.h"
 
 // Bumped whenever these interfaces change, so a stale installed module is refused, not called.
-#define HALCYRA_SHEET_MODULE_ABI 2
+#define HALCYRA_SHEET_MODULE_ABI 3
 #define HALCYRA_SHEET_MODULE_ENTRY "HalcyraSheetModule"
 
 // What the sheet's controls call: the owning view's actions.
@@ -26,6 +26,8 @@ enum ESheetButton {
     SheetResetButton,
     SheetMoreSaversButton,
     SheetPhotoFolderDefaultButton,
+    SheetMapsDefaultButton,  // the world's own day and night maps again
+    SheetButtonCount
 };
 
 // The loaded sheet: the view's IConfigSheet plus showing, running and ending the window. The

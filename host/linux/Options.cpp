@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "host/sdl/ForeignWindow.h"
 
 namespace {
@@ -24,14 +22,21 @@ bool ParseSize(const char* s, int* pW, int* pH) {
     return true;
 }
 
-bool ParsePercent(const char* s, int* pOut) {
-    if (!s || !*s) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = strtol(s, &end, 10);
-    if (errno || *end || v < 0 || v > 100) return false;
-    *pOut = (int)v;
-    return true;
+// The setting an option names, without its dashes; *pValue is "1" or "0" for a check box's flags
+// and null for a flag that takes a value.
+const SSettingRow* SettingForOption(const std::string& opt, const char** pValue) {
+    auto bare = [](const char* flag) { return flag + (flag[1] == '-' ? 2 : 1); };
+    for (const SSettingRow& r : SettingsTable()) {
+        if (opt == bare(r.sFlag)) {
+            *pValue = r.eKind == ESettingKind::BOOL ? "1" : nullptr;
+            return &r;
+        }
+        if (r.sOffFlag && opt == bare(r.sOffFlag)) {
+            *pValue = "0";
+            return &r;
+        }
+    }
+    return nullptr;
 }
 
 bool SetMode(SHostCommandLine* line, SHostCommandLine::EMode mode, const std::string& opt,
@@ -79,7 +84,8 @@ const char* Usage() {
            "  --help, --version\n"
            "settings for this run only (the stored ones stay):\n"
            "  -volume N (0-100)  -sound  -no-sound  -captions  -no-captions  -photos  -no-photos\n"
-           "  -visits  -no-visits  -speed N (0-100)  -span  -same\n"
+           "  -visits  -no-visits  -speed N (0-100)  -span  -same  -world earth|halcyra\n"
+           "  --day-map FILE  --night-map FILE  -true-sky  -no-true-sky  -idle-minutes N (1-120)\n"
            "  --photo-folder DIR   show the JPEG and PNG pictures in DIR instead of the built-in photos\n"
            "other options:\n"
            "  -fps                 draw the frame rate in a corner (Wayland modes: print each\n"
@@ -206,32 +212,10 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
                 return false;
             }
             if (!SetMode(&line, SHostCommandLine::EMBED, opt, pError)) return false;
-        } else if (opt == "volume" || opt == "speed") {
-            if (!value(&v)) return false;
-            int n = 0;
-            if (!ParsePercent(v, &n)) {
-                *pError = std::string("bad ") + arg + " '" + v + "', expected 0 to 100";
-                return false;
-            }
-            (opt == "volume" ? o.nSoundVolume : o.nCameraSpeed) = n;
-        } else if (opt == "sound" || opt == "no-sound") {
-            o.bEnableSounds = opt == "sound";
-        } else if (opt == "captions" || opt == "no-captions") {
-            o.bShowTexts = opt == "captions";
-        } else if (opt == "photos" || opt == "no-photos") {
-            o.bShowPhotos = opt == "photos";
-        } else if (opt == "visits" || opt == "no-visits") {
-            o.bObserveSatellites = opt == "visits";
-        } else if (opt == "span" || opt == "same") {
-            o.bAllScreensSame = opt == "same";
-        } else if (opt == "photo-folder") {
-            if (!value(&v)) return false;
-            struct stat st;
-            if (!*v || stat(v, &st) != 0 || !S_ISDIR(st.st_mode)) {
-                *pError = std::string("--photo-folder '") + v + "' is not a folder";
-                return false;
-            }
-            o.sPhotoFolder = v;
+        } else if (const SSettingRow* row = SettingForOption(opt, &v)) {
+            if (!v && !value(&v)) return false;
+            if (!ParseSettingValue(*row, arg, v, &o.values, pError)) return false;
+            o.Give(*row);
         } else if (opt == "fps") {
             line.bFps = true;
         } else {

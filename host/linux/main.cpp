@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
         return RunConfigureSheet(argc, argv);
     case SHostCommandLine::IDLE_WATCH: {
         SIdleWatchOptions watch;
-        watch.nDelaySeconds = line.nIdleSeconds > 0 ? (unsigned int)line.nIdleSeconds : 600u;
+        HalcyraScreenSaverView::SetRunOverrides(line.overrides);  // -idle-minutes N for this run
+        const int stored = HalcyraScreenSaverView::RunSettings().m_nIdleMinutes;
+        const int minutes = stored < 1 ? 1 : stored > 120 ? 120 : stored;
+        watch.nDelaySeconds = (unsigned int)(line.nIdleSeconds > 0 ? line.nIdleSeconds : 60 * minutes);
         watch.saverArgs = line.saverArgs;
         return RunIdleWatch(watch);
     }
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
         const SAppConfig run = HalcyraScreenSaverView::RunSettings();
         line.capture.bClipMusic = run.m_bEnableSounds != 0;
         line.capture.fClipVolume = (float)SAppConfig::Percent(run.m_nSoundVolume) / 100.0f;
-        overrides.bEnableSounds = 0;  // frames on a simulated clock have no use for the music
+        overrides.Set(&SAppConfig::m_bEnableSounds, 0);  // frames on a simulated clock have no use for the music
         HalcyraScreenSaverView::SetRunOverrides(overrides);
         if (bTour) {
             // Past the opening fade, a picture every 5 s of the first minute and a sheet of them.
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
         return status;
     }
     const bool wallpaper = line.eMode == SHostCommandLine::WALLPAPER;
-    if (wallpaper && overrides.bEnableSounds < 0) overrides.bEnableSounds = 0;  // music only if asked
+    if (wallpaper && !overrides.Has(&SAppConfig::m_bEnableSounds)) overrides.Set(&SAppConfig::m_bEnableSounds, 0);  // music only if asked
     HalcyraScreenSaverView::SetRunOverrides(overrides);
     if (wallpaper || line.eMode == SHostCommandLine::WAYLAND_OVERLAY) {
         SWaylandHostOptions wl;

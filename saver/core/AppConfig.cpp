@@ -17,6 +17,11 @@ void SAppConfig::SetDefaults()
     m_bAllScreensSame = false;
     m_bPreview = false;
     m_sPhotoFolder.clear();
+    m_sWorld = "earth";
+    m_sDayMap.clear();
+    m_sNightMap.clear();
+    m_bTrueSky = false;
+    m_nIdleMinutes = 10;
 }
 
 SAppConfig* SAppConfig::GetInstance()

@@ -16,6 +16,17 @@ struct SAppConfig {
     bool m_bPreview;
     // A folder of the user's own pictures shown instead of the pack's photos; empty: the pack's.
     std::string m_sPhotoFolder;
+    // Which planet the scene shows: "earth" or "halcyra" (the store and the command line accept
+    // no other name, so a reader compares with one of the two).
+    std::string m_sWorld;
+    // The user's own day and night maps of the world; empty: the world's own. The file may be
+    // missing or not a picture: the reader says so in one line and uses the world's own.
+    std::string m_sDayMap;
+    std::string m_sNightMap;
+    // The sun and the stars where they are at this moment, instead of the scene's own sky.
+    bool m_bTrueSky;
+    // Minutes without input before the idle watcher starts the saver, 1 to 120.
+    int m_nIdleMinutes;
 
     SAppConfig() { SetDefaults(); }
     void SetDefaults();

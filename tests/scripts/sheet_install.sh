@@ -58,14 +58,26 @@ xmllint --noout "$xml" || fail "halcyra.xml does not parse"
 xmllint --xpath '//@arg | //@arg-set | //@arg-unset' "$xml" |
   grep -o '"[^"]*"' | tr -d '"' >"$tmp/args"
 sed 's/ .*//' "$tmp/args" | sort -u >"$tmp/options"
-expected=$(printf '%s\n' -fps -no-captions -no-photos -no-sound -no-visits -root -same -span -speed -volume | sort)
+expected=$(printf '%s\n' --day-map --night-map --photo-folder -fps -idle-minutes -no-captions -no-photos \
+  -no-sound -no-visits -root -same -span -speed -true-sky -volume -world | sort)
 [ "$(cat "$tmp/options")" = "$expected" ] ||
   fail "halcyra.xml options: $(tr '\n' ' ' <"$tmp/options"), expected: $(echo $expected)"
 "$halcyra" --help >"$tmp/help" 2>&1 || fail "halcyra --help failed"
 "$halcyra" -no-such-option --version >/dev/null 2>&1 && fail "an unknown option was accepted"
+# The value where the % stands: both ends of a number's range, an existing path for a file.
+values_for() {
+  local i
+  for i in $(seq "$(xmllint --xpath 'count(//number)' "$xml")"); do
+    if [ "$(xmllint --xpath "string((//number)[$i]/@arg)" "$xml")" = "$1" ]; then
+      xmllint --xpath "string((//number)[$i]/@low)" "$xml"; echo
+      xmllint --xpath "string((//number)[$i]/@high)" "$xml"; echo
+      return
+    fi
+  done
+  case $1 in *%*) echo "$tmp" ;; *) echo none ;; esac
+}
 while read -r arg; do
-  # Sliders pass their value where the % stands; the ends of the range must be accepted too.
-  for value in 0 50 100; do
+  for value in $(values_for "$arg"); do
     # shellcheck disable=SC2086
     "$halcyra" ${arg//%/$value} --version >/dev/null 2>"$tmp/err" ||
       fail "halcyra rejects '${arg//%/$value}' from halcyra.xml: $(cat "$tmp/err")"
