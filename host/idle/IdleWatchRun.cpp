@@ -7,7 +7,9 @@
 
 #include <glib-unix.h>
 #include <glib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +107,36 @@ private:
     unsigned int m_nKillTimer = 0;
 };
 
+// One watcher per session, whether the user unit, the autostart entry or both started it: the
+// lock is held for the process's life and goes with it, however it ends.
+bool TakeSessionLock() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    std::string session;
+    for (const char* var : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* v = getenv(var);
+        session += std::string("-") + (v ? v : "");
+    }
+    for (char& c : session)
+        if (c == '/') c = '_';
+    const std::string path = runtime && *runtime ? std::string(runtime) + "/halcyra-idle" + session + ".lock"
+                                                 : "/tmp/halcyra-idle-" + std::to_string(getuid()) + session + ".lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;  // no place for a lock: run rather than refuse
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char pid[32] = {0};
+        const ssize_t n = read(fd, pid, sizeof(pid) - 1);
+        pid[n > 0 ? n : 0] = 0;
+        if (char* end = strchr(pid, '\n')) *end = 0;
+        fprintf(stderr, "halcyra: an idle watch already runs in this session%s%s\n", *pid ? ", process " : "", pid);
+        close(fd);
+        return false;
+    }
+    const std::string mine = std::to_string(getpid()) + "\n";
+    // The pid is only for the message above: a failure to write it changes nothing.
+    if (ftruncate(fd, 0) == 0 && write(fd, mine.data(), mine.size()) < 0) return true;
+    return true;  // the descriptor stays open
+}
+
 gboolean OnTerminate(gpointer) {
     g_main_loop_quit(g_pLoop);
     return G_SOURCE_CONTINUE;
@@ -133,6 +165,7 @@ int RunIdleWatch(const SIdleWatchOptions& options) {
         return 2;
     }
 
+    if (!TakeSessionLock()) return 0;
     g_pLoop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGTERM, OnTerminate, nullptr);
     g_unix_signal_add(SIGINT, OnTerminate, nullptr);

@@ -10,7 +10,8 @@ struct SIdleWatchOptions {
     std::vector<std::string> saverArgs;  // given to each saver after the program's name
 };
 
-// Runs until SIGTERM or SIGINT (status 0). Status 2 with one line when the desktop has no idle
+// Runs until SIGTERM or SIGINT (status 0); at once with status 0 when another watcher runs in
+// the session. Status 2 with one line when the desktop has no idle
 // monitor we know, 1 when the monitor fails or goes away.
 int RunIdleWatch(const SIdleWatchOptions& options);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # halcyra --idle-watch on a bare X server (Xvfb, no window manager, no locker): after 3 s without
 # input the full-screen saver shows the scene, a mouse move ends it and the watcher stays, the
-# next idle period starts another, a saver that dies leaves the watcher going, a client's
+# next idle period starts another, a second watcher steps aside, a saver that dies leaves the watcher going, a client's
 # XScreenSaverSuspend (as a video player holds the saver off) keeps it away at no CPU, and
 # SIGTERM ends both with status 0 and gives the server its own saver timer back. Without GNOME
 # or X the watcher says so and exits 2.
@@ -54,6 +54,11 @@ elapsed=$((SECONDS - t0))
 wait_drawn 60 "$shots/idle_x11_scene.png" || fail "the saver's screen stayed black"
 [ "$(savers | wc -l)" -eq 1 ] || fail "more than one saver: $(savers)"
 note "saver after $elapsed s"
+# A second watcher in the session (the user unit and the autostart entry both on) steps aside.
+rc=0
+"$halcyra" --idle-watch --idle 3 2>"$tmp/second" || rc=$?
+[ "$rc" -eq 0 ] && grep -q "already runs in this session, process $watch" "$tmp/second" ||
+  fail "a second watcher: status $rc, $(cat "$tmp/second")"
 
 # 2: a mouse move ends it; the watcher stays; the next idle period starts another.
 xdotool mousemove 100 100
