@@ -112,7 +112,7 @@ chmod -R a+rX "$home/bin"
 
 timeout 240 unshare -m sh -c "mount -t tmpfs tmpfs /run/systemd && exec setpriv --reuid=$user \
   --regid=$(id -g "$user") --clear-groups env -i PATH=/usr/bin:/bin HOME=$home XDG_RUNTIME_DIR=$home/run \
-  dbus-run-session -- bash $home/inner.sh" >"$tmp/inner.out" 2>"$tmp/inner.err" || true
+  ASAN_OPTIONS=${ASAN_OPTIONS:-} dbus-run-session -- bash $home/inner.sh" >"$tmp/inner.out" 2>"$tmp/inner.err" || true
 grep '^note: ' "$tmp/inner.out" | sed "s/^note: /$name: /" || true
 cp "$home/err" "$tmp/err" 2>/dev/null || true
 grep -q '^ok$' "$tmp/inner.out" || fail "$(grep -A20 '^FAIL' "$tmp/inner.out" || tail -n 5 "$tmp/inner.out" "$tmp/inner.err")"
