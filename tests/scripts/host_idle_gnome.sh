@@ -23,7 +23,8 @@ chmod 755 "$tmp"
 home=$tmp/home
 mkdir -p "$home/run" "$home/bin"
 chmod 700 "$home/run"
-cp "$halcyra" "$(dirname "$halcyra")/media.dat" "$src/tests/scripts/gnome_session.py" "$home/bin/"
+cp "$halcyra" "$(dirname "$halcyra")/media.dat" "$src/tests/scripts/gnome_session.py" \
+  "$src/tests/scripts/idle_watch.bash" "$home/bin/"
 
 cat >"$home/inner.sh" <<'INNER'
 # Runs as the user inside the D-Bus session; says "ok" or "FAIL: why".
@@ -48,24 +49,7 @@ py() { /usr/bin/python3 bin/gnome_session.py "$@"; }
 t0=$SECONDS
 LP_NUM_THREADS=2 bin/halcyra --idle-watch --idle 3 -fps -no-sound 2>err &
 watch=$!
-savers() { pgrep -P $watch || true; }
-wait_saver() {  # seconds [not this pid]
-  local deadline=$((SECONDS + $1)) s
-  while [ $SECONDS -lt $deadline ]; do
-    s=$(savers)
-    [ -n "$s" ] && [ "$s" != "${2:-}" ] && { echo "$s"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {  # pid seconds
-  local deadline=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1")" != Z ]; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-ticks() { awk '{print $14 + $15}' /proc/$watch/stat; }
+source bin/idle_watch.bash
 
 # Idle through Mutter's monitor starts the saver; it draws; remote input ends it.
 s1=$(wait_saver 30) || fail "no saver 30 s after the watcher started"

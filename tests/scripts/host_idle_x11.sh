@@ -29,23 +29,7 @@ t0=$SECONDS
 "$halcyra" --idle-watch --idle 3 -no-sound 2>>"$tmp/err" &
 watch=$!
 pids+=($watch)
-savers() { pgrep -P "$watch" || true; }
-# Waits up to $1 s for a saver other than $2 and prints its pid.
-wait_saver() {
-  local deadline=$((SECONDS + $1)) s
-  while [ $SECONDS -lt $deadline ]; do
-    s=$(savers)
-    [ -n "$s" ] && [ "$s" != "${2:-}" ] && { echo "$s"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-gone() { ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1")" = Z ]; }
-wait_gone() {  # pid seconds
-  local deadline=$((SECONDS + $2))
-  while ! gone "$1"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.1; done
-}
-ticks() { awk '{print $14 + $15}' "/proc/$watch/stat"; }
+source "$src/tests/scripts/idle_watch.bash"
 
 # 1: idle for 3 s shows the scene.
 s1=$(wait_saver 30) || fail "no saver 30 s after the watcher started"
