@@ -67,6 +67,10 @@ endif()
 if(TARGET halcyra_media_pack)
   install(FILES ${CMAKE_BINARY_DIR}/media.dat DESTINATION ${HALCYRA_INSTALL_DATADIR})
 endif()
+# The Earth world's pack, when xplanet-images was there to build it from.
+if(TARGET halcyra_earth_pack)
+  install(FILES ${CMAKE_BINARY_DIR}/earth.dat DESTINATION ${HALCYRA_INSTALL_DATADIR})
+endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/halcyra.xml DESTINATION ${HALCYRA_XSCREENSAVER_CONFIGDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/halcyra.desktop DESTINATION ${HALCYRA_SCREENSAVER_DESKTOPDIR})

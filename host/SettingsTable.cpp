@@ -91,7 +91,7 @@ const SSettingRow ROWS[] = {
     Text("NightMap", ESettingKind::FILE, &SAppConfig::m_sNightMap, "FILE", IBNightMap, "--night-map",
          "nightmap", "the world's night map (its lights) from FILE"),
     Bool("TrueSky", &SAppConfig::m_bTrueSky, IBTrueSky, "-true-sky", "-no-true-sky", "truesky",
-         "the sun and the stars where they are now, or the scene's own sky"),
+         "the Earth lit and the Moon placed as they are now, or the scene's own sky"),
     Int("IdleMinutes", ESettingKind::INT_RANGE, &SAppConfig::m_nIdleMinutes, 1, 120, IBIdleMinutes,
         "-idle-minutes", "idleminutes", "minutes without input before the idle watcher starts the saver, 1 to 120"),
 };

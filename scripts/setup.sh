@@ -14,11 +14,15 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   debhelper dpkg-dev lintian debootstrap debian-archive-keyring desktop-file-utils
   libxrandr-dev xscreensaver pulseaudio pulseaudio-utils
-  libwayland-dev libwayland-bin wayland-protocols sway grim swayidle
+  libwayland-dev libwayland-bin wayland-protocols sway grim swayidle weston dbus-x11
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+<<<<<<< HEAD
   libxss-dev
   # The idle watcher's GNOME test: a headless shell, its D-Bus session, the test's helpers.
   gnome-shell dbus-daemon libglib2.0-bin python3-gi
+=======
+  xplanet-images
+>>>>>>> main
 )
 
 missing=()

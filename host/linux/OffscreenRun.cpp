@@ -6,26 +6,176 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
+#include "host/HostClock.h"
+#include "host/HostLoop.h"
 #include "host/ScreenSaverView.h"
 #include "host/offscreen/ContactSheet.h"
+#include "host/offscreen/OffscreenViewPlatform.h"
 #include "host/offscreen/PngWriter.h"
 #include "host/offscreen/VideoEncoder.h"
-#include "saver/resources/PackReader.h"
-#include "saver/sound/Sound.h"
-#include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/core/GL.h"
 #include "saver/core/Misc.h"
+#include "saver/resources/PackReader.h"
+#include "saver/sound/Sound.h"
 
 namespace {
 
-double WallNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+// One capture's views on the simulated clock and the fixed seeds. However the capture ends, the
+// destructor stops the views (the main display's last) and gives the process its clock back.
+class COffscreenCapture {
+public:
+    explicit COffscreenCapture(const SCaptureOptions& options)
+        : m_Options(options), m_bTerminal(isatty(STDERR_FILENO)) {
+        MiscSetSeedOverride(true, options.nSeed);
+        CaptureClockInstall();
+    }
+    ~COffscreenCapture() {
+        Stop();
+        m_Views.clear();
+        CaptureClockRemove();
+        MiscSetSeedOverride(false, 0);
+    }
+
+    // One view per display, the main one (the layout's first) first.
+    bool MakeViews(const std::vector<SDesktopDisplay>& layout, std::string* pError);
+    // Starts every view; true when they all show the scene rather than the failure screen.
+    bool Start();
+    // A clip of the main display, with the music from the first picture's scene time on.
+    bool OpenClip(const SDesktopDisplay& main, std::string* pError);
+    // Frames that move the scene on without drawing.
+    void RunWithoutDrawing(long long frames);
+    // The next frame drawn on every display and written (or added to the clip and the sheet).
+    bool DrawPicture(int picture, std::string* pError);
+    // Closes the clip and writes the contact sheet.
+    bool Finish(std::string* pError);
+    void Stop();
+    void Summary() const;
+
+private:
+    const SCaptureOptions& m_Options;
+    std::vector<std::unique_ptr<HalcyraScreenSaverView>> m_Views;
+    std::vector<COffscreenViewPlatform*> m_Contexts;  // owned by the views
+    std::unique_ptr<CVideoEncoder> m_pClip;
+    CContactSheet m_Sheet;
+    std::vector<unsigned char> m_Pixels;
+    double m_dDrawSeconds = 0.0;
+    double m_dFirstPicture = -1.0;
+    bool m_bTerminal;
+};
+
+bool COffscreenCapture::MakeViews(const std::vector<SDesktopDisplay>& layout, std::string* pError) {
+    const SDesktopDisplay& primary = layout.front();
+    for (const SDesktopDisplay& d : layout) {
+        const SHostFrame f = HostFrameFromDesktop(d.x, d.y, d.width, d.height, primary.x, primary.y,
+                                                  primary.height);
+        auto platform = std::make_unique<COffscreenViewPlatform>(d.width, d.height);
+        COffscreenViewPlatform* p = platform.get();
+        auto view = HalcyraScreenSaverView::initWithFrame(f.x, f.y, f.width, f.height, false,
+                                                          std::move(platform));
+        if (!view) {
+            *pError = "no offscreen OpenGL context";
+            return false;
+        }
+        view->setFrameSize(d.width, d.height);
+        m_Contexts.push_back(p);
+        m_Views.push_back(std::move(view));
+    }
+    return true;
+}
+
+bool COffscreenCapture::Start() {
+    for (auto& v : m_Views) v->startAnimation();
+    bool bScene = true;
+    for (auto& v : m_Views) bScene = bScene && v->failureLine().empty();
+    return bScene;
+}
+
+bool COffscreenCapture::OpenClip(const SDesktopDisplay& main, std::string* pError) {
+    if (!(m_pClip = CVideoEncoder::Load(pError))) return false;
+    SClipMusic music;
+    music.fGain = m_Options.fClipVolume;
+    music.dStart = m_Options.dTime;
+    std::unique_ptr<IData> pOgg = m_Options.bClipMusic ? CPackReader::LoadData("music.ogg") : nullptr;
+    if (pOgg && !sndDecodeOgg(pOgg->GetData(), pOgg->GetSize(), &music.vSamples, &music.nChannels, &music.nRate))
+        music.vSamples.clear();
+    if (m_Options.bClipMusic && music.vSamples.empty())
+        fprintf(stderr, "halcyra: the pack has no music the clip could carry; it is silent\n");
+    return m_pClip->Open(m_Options.sVideo, main.width, main.height, std::move(music), pError);
+}
+
+void COffscreenCapture::RunWithoutDrawing(long long frames) {
+    // About 5 us a frame: an hour of scene time takes half a second, a day shows its progress.
+    for (long long f = 0; f < frames; ++f) {
+        CaptureClockStep();
+        for (auto& v : m_Views) v->advanceOneFrame();
+        if (m_bTerminal && frames > 300000 && (f % 100000 == 0 || f + 1 == frames))
+            fprintf(stderr, "\rhalcyra: running the scene to %.0f s without drawing: %.0f%%   %s", m_Options.dTime,
+                    100.0 * (f + 1) / frames, f + 1 == frames ? "\n" : "");
+    }
+}
+
+bool COffscreenCapture::DrawPicture(int picture, std::string* pError) {
+    if (m_dFirstPicture < 0) m_dFirstPicture = HostNow();
+    CaptureClockStep();
+    for (size_t k = 0; k < m_Views.size(); ++k) {
+        const double t0 = HostNow();
+        m_Views[k]->animateOneFrame();
+        glFinish();
+        m_dDrawSeconds += HostNow() - t0;
+        COffscreenContext& context = m_Contexts[k]->Context();
+        if (!CaptureOpaquePixels(&context, &m_Pixels)) {
+            *pError = "cannot read the picture back";
+            return false;
+        }
+        if (m_pClip) {
+            if (k == 0 && !m_pClip->AddFrame(m_Pixels.data(), pError)) return false;
+        } else {
+            const std::string path = OffscreenFramePath(m_Options, picture, (int)k, (int)m_Views.size());
+            if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), m_Pixels.data())) {
+                *pError = "cannot write " + path;
+                return false;
+            }
+        }
+        if (k == 0 && !m_Options.sContactSheet.empty())
+            m_Sheet.Add(m_Pixels.data(), context.Width(), context.Height(), g_Timer.m_dTime);
+    }
+    if (m_Options.nFrames > 1 && m_bTerminal) {
+        const double spent = HostNow() - m_dFirstPicture;
+        fprintf(stderr, "\rhalcyra: frame %d of %d (%.0f%%), scene time %.2f s, %.1f frames a second   ",
+                picture + 1, m_Options.nFrames, 100.0 * (picture + 1) / m_Options.nFrames, g_Timer.m_dTime,
+                (picture + 1) / std::max(spent, 1e-3));
+        if (picture + 1 == m_Options.nFrames) fputc('\n', stderr);
+    }
+    return true;
+}
+
+bool COffscreenCapture::Finish(std::string* pError) {
+    if (m_pClip && !m_pClip->Close(pError)) return false;
+    if (!m_Options.sContactSheet.empty() && !m_Sheet.Write(m_Options.sContactSheet)) {
+        *pError = "cannot write " + m_Options.sContactSheet;
+        return false;
+    }
+    return true;
+}
+
+void COffscreenCapture::Stop() {
+    std::vector<HalcyraScreenSaverView*> views;
+    for (auto& v : m_Views) views.push_back(v.get());
+    StopViewsMainLast(views);
+}
+
+void COffscreenCapture::Summary() const {
+    const double perFrame = 1000.0 * m_dDrawSeconds / m_Options.nFrames;
+    if (m_pClip)
+        fprintf(stderr, "halcyra: %s: %d frames (%.2f s from %.2f s), %s, %.1f ms of drawing per frame\n",
+                m_Options.sVideo.c_str(), m_Options.nFrames, m_Options.nFrames / 30.0, m_Options.dTime,
+                m_pClip->Description().c_str(), perFrame);
+    else
+        fprintf(stderr, "halcyra: %d frames of %zu display(s) in %s, %.1f ms of drawing per frame\n",
+                m_Options.nFrames, m_Views.size(), m_Options.sOutput.c_str(), perFrame);
 }
 
 }  // namespace
@@ -48,123 +198,24 @@ int RunOffscreen(const SCaptureOptions& options, const std::vector<SDesktopDispl
     }
     std::vector<SDesktopDisplay> layout = layoutIn;
     if (layout.empty()) layout.push_back({0, 0, options.nWidth, options.nHeight});
-    const SDesktopDisplay& primary = layout.front();
 
-    MiscSetSeedOverride(true, options.nSeed);
-    CaptureClockInstall();
-
-    std::vector<std::unique_ptr<HalcyraScreenSaverView>> views;
-    std::vector<COffscreenViewPlatform*> contexts;
-    for (const SDesktopDisplay& d : layout) {
-        const SHostFrame f = HostFrameFromDesktop(d.x, d.y, d.width, d.height, primary.x, primary.y,
-                                                  primary.height);
-        auto platform = std::make_unique<COffscreenViewPlatform>(d.width, d.height);
-        COffscreenViewPlatform* p = platform.get();
-        auto view = HalcyraScreenSaverView::initWithFrame(f.x, f.y, f.width, f.height, false,
-                                                          std::move(platform));
-        if (!view) {
-            *pError = "no offscreen OpenGL context";
-            views.clear();
-            CaptureClockRemove();
-            MiscSetSeedOverride(false, 0);
-            return 1;
-        }
-        view->setFrameSize(d.width, d.height);
-        contexts.push_back(p);
-        views.push_back(std::move(view));
-    }
-    for (auto& v : views) v->startAnimation();
+    COffscreenCapture capture(options);
+    if (!capture.MakeViews(layout, pError)) return 1;
     // The frames are written all the same: they show the failure screen, which says why.
-    bool bFailed = false;
-    for (auto& v : views) bFailed = bFailed || !v->failureLine().empty();
+    const bool bScene = capture.Start();
     // The frames before the first picture, and between pictures, are run without drawing.
     double dOffset = 0.0;
     const long long nBefore = CaptureFramesBefore(options.dTime, &dOffset);
     const long long nStride = CaptureStride(options.dEvery);
     CaptureStartSceneClock(dOffset);
-    // About 5 us a frame: an hour of scene time takes half a second, a day shows its progress.
-    const bool bTerminal = isatty(STDERR_FILENO);
-    auto advance = [&](long long n) {
-        for (long long f = 0; f < n; ++f) {
-            CaptureClockStep();
-            for (auto& v : views) v->advanceOneFrame();
-            if (bTerminal && n > 300000 && (f % 100000 == 0 || f + 1 == n))
-                fprintf(stderr, "\rhalcyra: running the scene to %.0f s without drawing: %.0f%%   %s", options.dTime,
-                        100.0 * (f + 1) / n, f + 1 == n ? "\n" : "");
-        }
-    };
-    int status = 0;
-    // A clip is of the main display, with the music from the frame's scene time on.
-    std::unique_ptr<CVideoEncoder> clip;
-    if (bClip && !(clip = CVideoEncoder::Load(pError))) status = 1;
-    if (bClip && status == 0) {
-        SClipMusic music;
-        music.fGain = options.fClipVolume;
-        music.dStart = options.dTime;
-        std::unique_ptr<IData> pOgg = options.bClipMusic ? CPackReader::LoadData("music.ogg") : nullptr;
-        if (pOgg && !sndDecodeOgg(pOgg->GetData(), pOgg->GetSize(), &music.vSamples, &music.nChannels, &music.nRate))
-            music.vSamples.clear();
-        if (options.bClipMusic && music.vSamples.empty())
-            fprintf(stderr, "halcyra: the pack has no music the clip could carry; it is silent\n");
-        if (!clip->Open(options.sVideo, layout.front().width, layout.front().height, std::move(music), pError))
-            status = 1;
+    if (bClip && !capture.OpenClip(layout.front(), pError)) return 1;
+    capture.RunWithoutDrawing(nBefore);
+    for (int i = 0; i < options.nFrames; ++i) {
+        if (i > 0) capture.RunWithoutDrawing(nStride - 1);
+        if (!capture.DrawPicture(i, pError)) return 1;
     }
-    advance(nBefore);
-
-    double drawSeconds = 0.0;
-    const double start = WallNow();
-    const bool bProgress = options.nFrames > 1 && bTerminal;
-    std::vector<unsigned char> pixels;
-    CContactSheet sheet;
-    for (int i = 0; i < options.nFrames && status == 0; ++i) {
-        if (i > 0) advance(nStride - 1);
-        CaptureClockStep();
-        for (size_t k = 0; k < views.size() && status == 0; ++k) {
-            const double t0 = WallNow();
-            views[k]->animateOneFrame();
-            glFinish();
-            drawSeconds += WallNow() - t0;
-            COffscreenContext& context = contexts[k]->Context();
-            if (!CaptureOpaquePixels(&context, &pixels)) {
-                *pError = "cannot read the picture back";
-                status = 1;
-                break;
-            }
-            if (bClip) {
-                if (k == 0 && !clip->AddFrame(pixels.data(), pError)) status = 1;
-            } else {
-                const std::string path = OffscreenFramePath(options, i, (int)k, (int)views.size());
-                if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), pixels.data())) {
-                    *pError = "cannot write " + path;
-                    status = 1;
-                }
-            }
-            if (k == 0 && !options.sContactSheet.empty())
-                sheet.Add(pixels.data(), context.Width(), context.Height(), g_Timer.m_dTime);
-        }
-        if (bProgress) {
-            const double spent = WallNow() - start;
-            fprintf(stderr, "\rhalcyra: frame %d of %d (%.0f%%), scene time %.2f s, %.1f frames a second   ", i + 1,
-                    options.nFrames, 100.0 * (i + 1) / options.nFrames, g_Timer.m_dTime, (i + 1) / std::max(spent, 1e-3));
-            if (i + 1 == options.nFrames) fputc('\n', stderr);
-        }
-    }
-    if (bClip && status == 0 && !clip->Close(pError)) status = 1;
-    if (status == 0 && !options.sContactSheet.empty() && !sheet.Write(options.sContactSheet)) {
-        *pError = "cannot write " + options.sContactSheet;
-        status = 1;
-    }
-    for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->stopAnimation();
-    views.clear();
-    CaptureClockRemove();
-    MiscSetSeedOverride(false, 0);
-    if (status == 0 && bClip)
-        fprintf(stderr, "halcyra: %s: %d frames (%.2f s from %.2f s), %s, %.1f ms of drawing per frame\n",
-                options.sVideo.c_str(), options.nFrames, options.nFrames / 30.0, options.dTime,
-                clip->Description().c_str(), 1000.0 * drawSeconds / options.nFrames);
-    else if (status == 0)
-        fprintf(stderr, "halcyra: %d frames of %zu display(s) in %s, %.1f ms of drawing per frame\n",
-                options.nFrames, layout.size(), options.sOutput.c_str(),
-                1000.0 * drawSeconds / options.nFrames);
-    return status == 0 && bFailed ? 2 : status;
+    if (!capture.Finish(pError)) return 1;
+    capture.Stop();
+    capture.Summary();
+    return bScene ? 0 : 2;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/sdl/ForeignWindow.h"
+#include "saver/math/Almanac.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ const char* Usage() {
     return "usage: halcyra [mode] [options]\n"
            "modes:\n"
            "  (none)               full screen on every display (Wayland's overlay when only\n"
-           "                       WAYLAND_DISPLAY is set; offscreen when there is no display);\n"
+           "                       WAYLAND_DISPLAY is set; without a display, status 2: see --offscreen);\n"
            "                       a clear mouse movement, a key or a click ends it\n"
            "  --window [WxH]       one window on the desktop (default 1280x720); a key or closing it ends it\n"
            "  --preview [WxH]      the small preview: splash only, no music (default 296x184)\n"
@@ -67,6 +68,8 @@ const char* Usage() {
            "      --video FILE    a clip instead of PNGs: FILE.webm (VP9, Opus) or FILE.mp4 (H.264,\n"
            "                       AAC), with the music the saver plays at those moments (as the\n"
            "                       settings and -volume/-no-sound say); e.g. --time 0 --frames 600\n"
+           "      --date YYYY-MM-DDTHH:MM:SSZ  the true sky's clock at the first picture (UTC;\n"
+           "                       default: now)\n"
            "      --layout WxH+X+Y[,WxH+X+Y...]  several displays (desktop coordinates, the first is\n"
            "                       the main one), one PNG per display and frame; the stored settings\n"
            "                       and the options below apply, the music never plays\n"
@@ -178,6 +181,14 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
                 *pError = std::string("bad --layout '") + v + "', expected WxH+X+Y[,WxH+X+Y...] (1 to 10)";
                 return false;
             }
+            if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
+        } else if (opt == "date") {
+            if (!value(&v)) return false;
+            if (!AlmanacParseUtc(v, &line.dDate)) {
+                *pError = std::string("bad --date '") + v + "', expected YYYY-MM-DDTHH:MM:SSZ (UTC)";
+                return false;
+            }
+            line.bDateGiven = true;
             if (!SetMode(&line, SHostCommandLine::OFFSCREEN, opt, pError)) return false;
         } else if (opt == "pack") {
             if (!value(&v)) return false;

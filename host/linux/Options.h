@@ -27,6 +27,8 @@ struct SHostCommandLine {
     std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
     int nIdleSeconds = 0;        // --idle; 0: the stored delay
     std::vector<std::string> saverArgs;  // IDLE_WATCH: the options each saver it starts gets
+    bool bDateGiven = false;  // --date: the true sky's moment at the first picture, UTC seconds since 1970
+    double dDate = 0.0;
 };
 
 // Fills *pLine from argv. Options take one dash or two. False with a one-line reason on a bad

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/HostClock.h"
+#include "host/PackChoice.h"
 #include "host/ScreenSaverView.h"
+#include "host/SessionBus.h"
 #include "host/gtk/SheetLauncher.h"
 #include "host/idle/IdleWatchRun.h"
 #include "host/linux/OffscreenRun.h"
@@ -18,6 +21,7 @@
 #include "host/sdl/SdlHost.h"
 #include "host/wayland/WaylandHost.h"
 #include "saver/resources/PackReader.h"
+#include "saver/scene/TrueSky.h"
 
 namespace {
 
@@ -36,21 +40,32 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Beside the program first (a build tree), then the installed data folder. Without one the saver
-// still runs and shows its failure screen, which names the path tried and why it failed; the
-// installed path is the one a user would look for.
-std::string FindMediaPack(const std::string& given) {
-    if (!given.empty()) return given;
-    const std::string beside = ProgramFolder() + "/media.dat";
-    const std::string installed = std::string(HALCYRA_DATADIR) + "/media.dat";
-    if (IsReadableFile(beside)) return beside;
-    return installed;
+// The world's pack beside the program first (a build tree), then in the installed data folder.
+// Without one the saver still runs and shows its failure screen, which names the path tried and
+// why it failed; the installed path is the one a user would look for.
+std::string FindMediaPack(const std::string& given, const std::string& world) {
+    const SPackChoice choice =
+        ChooseMediaPack(given, world, {ProgramFolder(), std::string(HALCYRA_DATADIR)}, IsReadableFile);
+    if (!choice.sNotice.empty()) fprintf(stderr, "%s\n", choice.sNotice.c_str());
+    return choice.sPath;
+}
+
+// Neither X nor Wayland is named, nor a video driver asked of SDL: a console or an ssh session,
+// where SDL would quietly draw into its offscreen driver, for nobody.
+bool NoDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = getenv(name);
+        if (value && *value) return false;
+    }
+    fputs("halcyra: no display to draw on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+          "to draw offscreen: halcyra --offscreen --output DIR\n", stderr);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double start = SdlHostNow();
+    const double start = HostNow();
 #ifdef __GLIBC__
     // One heap for every thread: the texture workers, llvmpipe's and OpenAL's threads each kept an
     // arena of their own, together about 20 MB that a running saver never used again. They
@@ -58,7 +73,6 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 1);
 #endif
     SHostCommandLine line;
-    bool bTour = false;  // no display and no offscreen options: the first minute, to look at
     std::string error;
     bool autoWayland = false;
     if (!ParseCommandLine(argc, argv, &line, &error)) {
@@ -81,23 +95,25 @@ int main(int argc, char** argv) {
         const int minutes = stored < 1 ? 1 : stored > 120 ? 120 : stored;
         watch.nDelaySeconds = (unsigned int)(line.nIdleSeconds > 0 ? line.nIdleSeconds : 60 * minutes);
         watch.saverArgs = line.saverArgs;
+        // A bare X session without a bus has no GNOME to ask: no bus is launched to find out.
+        StopSessionBusAutolaunch();
         return RunIdleWatch(watch);
     }
     case SHostCommandLine::AUTO: {
         const char* x11 = getenv("DISPLAY");
         const char* wl = getenv("WAYLAND_DISPLAY");
-        line.eMode = x11 && *x11 ? SHostCommandLine::FULL_SCREEN
-                     : wl && *wl ? SHostCommandLine::WAYLAND_OVERLAY
-                                 : SHostCommandLine::OFFSCREEN;
-        autoWayland = line.eMode == SHostCommandLine::WAYLAND_OVERLAY;
-        bTour = line.eMode == SHostCommandLine::OFFSCREEN && !line.bCaptureGiven;
+        autoWayland = !(x11 && *x11) && wl && *wl;
+        line.eMode = autoWayland ? SHostCommandLine::WAYLAND_OVERLAY : SHostCommandLine::FULL_SCREEN;
         break;
     }
     default:
         break;
     }
 
-    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack);
+    // The world (stored, or -world for this run) picks the pack unless --pack names one.
+    HalcyraScreenSaverView::SetRunOverrides(line.overrides);
+    const std::string world = HalcyraScreenSaverView::RunSettings().m_sWorld;
+    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack, world);
     HalcyraScreenSaverView::SetMediaPackPath(pack);
 
     SRunOverrides overrides = line.overrides;
@@ -109,29 +125,15 @@ int main(int argc, char** argv) {
         line.capture.fClipVolume = (float)SAppConfig::Percent(run.m_nSoundVolume) / 100.0f;
         overrides.Set(&SAppConfig::m_bEnableSounds, 0);  // frames on a simulated clock have no use for the music
         HalcyraScreenSaverView::SetRunOverrides(overrides);
-        if (bTour) {
-            // Past the opening fade, a picture every 5 s of the first minute and a sheet of them.
-            line.capture.sOutput = "halcyra-frames";
-            line.capture.dTime = 5.0;
-            line.capture.dEvery = 5.0;
-            line.capture.nFrames = 12;
-            line.capture.sContactSheet = "halcyra-frames/contact-sheet.png";
-        }
+        // The first picture shows the true sky at --date.
+        if (line.bDateGiven) TrueSkySetClock(line.dDate - line.capture.dTime);
         const int status = RunOffscreen(line.capture, line.layout, &error);
         if (status != 0 && !error.empty()) fprintf(stderr, "halcyra: %s\n", error.c_str());
-        if (bTour && status != 1) {
-            char cwd[PATH_MAX];
-            const std::string dir = std::string(getcwd(cwd, sizeof(cwd)) ? cwd : ".") + "/halcyra-frames";
-            printf("No display here, so Halcyra drew the first minute offscreen: a picture every 5 s\n"
-                   "in %s/frame_0000.png ... frame_0011.png (5 s to 60 s)\n"
-                   "and all of them on one sheet in %s/contact-sheet.png.\n"
-                   "Any other moment: halcyra --offscreen --time T [--frames N] [--every S] --output DIR\n"
-                   "A clip with its music: halcyra --offscreen --time 0 --frames 600 --video clip.webm\n",
-                   dir.c_str(), dir.c_str());
-        }
         CPackReader::Done();
         return status;
     }
+    // A screen saver starts no helper daemons: no session bus is launched for the window's sake.
+    StopSessionBusAutolaunch();
     const bool wallpaper = line.eMode == SHostCommandLine::WALLPAPER;
     if (wallpaper && !overrides.Has(&SAppConfig::m_bEnableSounds)) overrides.Set(&SAppConfig::m_bEnableSounds, 0);  // music only if asked
     HalcyraScreenSaverView::SetRunOverrides(overrides);
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
         // Without the layer shell (GNOME), the default mode takes SDL's full-screen windows.
         if (status != WAYLAND_NO_LAYER_SHELL) return status;
     }
+    if (NoDisplay()) return 2;
 
     SSdlHostOptions sdl;
     sdl.eKind = line.eMode == SHostCommandLine::WINDOW    ? SSdlHostOptions::WINDOW

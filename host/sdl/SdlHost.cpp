@@ -1,20 +1,20 @@
 // SdlHost.cpp - windows on every display (y-down desktop frames turned into the views' y-up
 // host frames, the primary display at (0, 0)), a window handed over by a locker (placed among the
-// monitors, its scene shared with the locker's other processes), the 30 Hz tick with its own
+// monitors, its scene shared with the locker's other processes), the tick on the host loop's own
 // pacing (swap interval 1 is refused under Xvfb), and the orderly end.
 #include "host/sdl/SdlHost.h"
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/DesktopPlacement.h"
+#include "host/HostClock.h"
+#include "host/HostLoop.h"
 #include "host/SceneRecord.h"
 #include "host/ScreenSaverView.h"
 #include "host/sdl/ForeignWindow.h"
@@ -25,12 +25,8 @@
 
 namespace {
 
-const double TICK = 1.0 / 30.0;
 // A locker's window that moved or changed size is placed anew once it has kept still this long.
 const double RESIZE_SETTLE = 0.3;
-
-volatile sig_atomic_t g_nSignal = 0;
-void OnSignal(int signal) { g_nSignal = signal; }
 
 struct SSlot {
     std::unique_ptr<HalcyraScreenSaverView> view;
@@ -41,7 +37,8 @@ struct SSlot {
 
 class CSdlHost {
 public:
-    explicit CSdlHost(const SSdlHostOptions& options) : m_Options(options) {}
+    CSdlHost(const SSdlHostOptions& options, CHostSignals* pSignals)
+        : m_Options(options), m_pSignals(pSignals) {}
     int Run();
 
 private:
@@ -56,6 +53,7 @@ private:
     SSlot* SlotOf(Uint32 windowID);
 
     SSdlHostOptions m_Options;
+    CHostSignals* m_pSignals;
     std::vector<std::unique_ptr<SSlot>> m_Slots;
     CForeignWindow m_Foreign;
     bool m_bEnd = false;
@@ -65,24 +63,6 @@ private:
     bool m_bShared = false;
     SSharedScene m_Shared = {};
 };
-
-void InstallSignals() {
-    struct sigaction sa = {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: the pacing sleep wakes at once
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-
-void SleepUntil(double when) {
-    const double left = when - SdlHostNow();
-    if (left <= 0 || g_nSignal) return;
-    timespec ts;
-    ts.tv_sec = (time_t)left;
-    ts.tv_nsec = (long)((left - (double)ts.tv_sec) * 1e9);
-    nanosleep(&ts, nullptr);  // a signal cuts it short
-}
 
 bool CSdlHost::AddView(SDL_Window* window, double x, double y, int w, int h, int pixelW, int pixelH) {
     auto slot = std::make_unique<SSlot>();
@@ -244,7 +224,7 @@ void CSdlHost::FollowForeignWindow() {
         m_dPendingSince = -1.0;
         return;
     }
-    const double now = SdlHostNow();
+    const double now = HostNow();
     if (w != m_nPendingW || h != m_nPendingH || configures != m_nPendingConfigures || m_dPendingSince < 0) {
         // The picture follows at once; the view takes its new place once the window keeps still.
         m_nPendingW = w;
@@ -265,42 +245,38 @@ void CSdlHost::FollowForeignWindow() {
 }
 
 void CSdlHost::StopAll() {
-    // The main display's view is stopped last: it owns the scene's final clean-up.
-    for (auto it = m_Slots.rbegin(); it != m_Slots.rend(); ++it)
-        if ((*it)->view->isAnimating()) (*it)->view->stopAnimation();
+    std::vector<HalcyraScreenSaverView*> views;
+    for (auto& s : m_Slots) views.push_back(s->view.get());
+    StopViewsMainLast(views);
     m_Slots.clear();
 }
 
 void CSdlHost::Tick() {
     for (auto& s : m_Slots) {
         s->view->animateOneFrame();
-        if (m_Options.bFps) s->fps.Frame(SdlHostNow());
+        if (m_Options.bFps) s->fps.Frame(HostNow());
     }
 }
 
 int CSdlHost::Run() {
     if (!MakeWindows()) return m_bEnd ? 0 : 1;  // a locker window that vanished is a clean end
-    const double windowsMade = SdlHostNow();
+    const double windowsMade = HostNow();
     for (auto& s : m_Slots) s->view->startAnimation();
-    const double firstFrame = SdlHostNow();
+    const double firstFrame = HostNow();
 
     long frames = 0;
-    double next = SdlHostNow();
-    while (!m_bEnd && !g_nSignal) {
+    CFramePacer pacer(HostNow());
+    while (!m_bEnd && !m_pSignals->Raised()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) HandleEvent(e);
         if (m_Options.eKind == SSdlHostOptions::EMBED) FollowForeignWindow();
-        if (m_bEnd || g_nSignal || m_Slots.empty()) break;
+        if (m_bEnd || m_pSignals->Raised() || m_Slots.empty()) break;
         Tick();
         ++frames;
-        next += TICK;
-        const double now = SdlHostNow();
-        if (now > next + TICK)
-            next = now;  // running late: carry on from now rather than rush to catch up
-        else
-            SleepUntil(next);
+        pacer.Ticked(HostNow());
+        m_pSignals->Wait(nullptr, 0, pacer.Next() - HostNow());
     }
-    const double endTime = SdlHostNow();
+    const double endTime = HostNow();
     // On the views' clock, from the first frame on screen: what the mouse filter's grace counts.
     const double shown =
         HalcyraScreenSaverView::FirstFrameTime() >= 0 ? GetTime() - HalcyraScreenSaverView::FirstFrameTime() : 0.0;
@@ -318,14 +294,8 @@ int CSdlHost::Run() {
 
 }  // namespace
 
-double SdlHostNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
 int RunSdlHost(const SSdlHostOptions& options) {
-    InstallSignals();
+    CHostSignals signals;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // We are the screen saver: do not hold off the system's own blanking or a locker.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -344,7 +314,7 @@ int RunSdlHost(const SSdlHostOptions& options) {
     CSdlViewPlatform::SetPixelFormat();
     int status;
     {
-        CSdlHost host(options);
+        CSdlHost host(options, &signals);
         status = host.Run();
     }
     CPackReader::Done();

@@ -10,15 +10,15 @@
 #include <wayland-client.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/DesktopPlacement.h"
+#include "host/HostClock.h"
+#include "host/HostLoop.h"
 #include "host/ScreenSaverView.h"
 #include "host/wayland/WaylandViewPlatform.h"
 #include "saver/resources/PackReader.h"
@@ -27,21 +27,11 @@
 
 namespace {
 
-const double TICK = 1.0 / 30.0;
 // Outputs come and go in bursts (a dock, a mode change): rebuild once they have settled.
 const double REBUILD_SETTLE = 0.5;
 const double FPS_REPORT = 2.0;
 // A frame the compositor has not used for this long is on an output that is covered or off.
 const double MAIN_HIDDEN = 0.25;
-
-volatile sig_atomic_t g_nSignal = 0;
-void OnSignal(int signal) { g_nSignal = signal; }
-
-double Now() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 class CWaylandHost;
 
@@ -68,11 +58,8 @@ struct SOutput {
 
 class CWaylandHost {
 public:
-    explicit CWaylandHost(const SWaylandHostOptions& options) : m_Options(options) {
-        sigemptyset(&m_Signals);
-        sigaddset(&m_Signals, SIGTERM);
-        sigaddset(&m_Signals, SIGINT);
-    }
+    CWaylandHost(const SWaylandHostOptions& options, CHostSignals* pSignals)
+        : m_Options(options), m_pSignals(pSignals) {}
     ~CWaylandHost();
     int Run();
 
@@ -87,7 +74,7 @@ public:
     void Closed(SOutput* o);
     void RequestRebuild() {
         m_bRebuild = true;
-        m_dRebuildAt = Now() + REBUILD_SETTLE;
+        m_dRebuildAt = HostNow() + REBUILD_SETTLE;
     }
     bool Overlay() const { return m_Options.eKind == SWaylandHostOptions::OVERLAY; }
 
@@ -101,6 +88,7 @@ private:
     bool Pump(double until);
 
     SWaylandHostOptions m_Options;
+    CHostSignals* m_pSignals;
     wl_display* m_pDisplay = nullptr;
     wl_registry* m_pRegistry = nullptr;
     wl_compositor* m_pCompositor = nullptr;
@@ -117,7 +105,6 @@ private:
     bool m_bFailed = false;
     double m_dRebuildAt = 0.0;
     double m_dFpsSince = 0.0;
-    sigset_t m_Signals;  // SIGTERM and SIGINT, blocked but for the wait
 };
 
 // ---- listeners -------------------------------------------------------------------------------
@@ -435,11 +422,9 @@ bool CWaylandHost::Build() {
 }
 
 void CWaylandHost::TearDown() {
-    // The main display's view is stopped last: it owns the scene's final clean-up.
-    for (auto it = m_Outputs.rbegin(); it != m_Outputs.rend(); ++it)
-        if ((*it)->view && !(*it)->bMain && (*it)->view->isAnimating()) (*it)->view->stopAnimation();
-    for (auto& o : m_Outputs)
-        if (o->view && o->view->isAnimating()) o->view->stopAnimation();
+    std::vector<HalcyraScreenSaverView*> views;
+    for (auto& o : m_Outputs) views.push_back(o->view.get());
+    StopViewsMainLast(views);
     for (auto& o : m_Outputs) {
         o->view.reset();
         o->platform = nullptr;
@@ -497,21 +482,8 @@ bool CWaylandHost::Pump(double until) {
         wl_display_cancel_read(m_pDisplay);
         return false;
     }
-    double left = until - Now();
-    if (left < 0) left = 0;
-    timespec ts;
-    ts.tv_sec = (time_t)left;
-    ts.tv_nsec = (long)((left - (double)ts.tv_sec) * 1e9);
     pollfd pfd = {wl_display_get_fd(m_pDisplay), POLLIN, 0};
-    sigset_t open;
-    sigemptyset(&open);
-    // The signals are blocked everywhere else, so one that comes just before the wait still ends
-    // it. ppoll runs the handler only when it is interrupted; a wait that does not sleep (events
-    // ready, or a loop running late) leaves the signal pending, so it is taken here too.
-    const int ready = ppoll(&pfd, 1, &ts, &open);
-    const timespec zero = {0, 0};
-    const int pending = sigtimedwait(&m_Signals, nullptr, &zero);
-    if (pending > 0) g_nSignal = pending;
+    const int ready = m_pSignals->Wait(&pfd, 1, until - HostNow());
     if (ready > 0 && (pfd.revents & POLLIN)) {
         if (wl_display_read_events(m_pDisplay) < 0) return false;
     } else {
@@ -525,18 +497,18 @@ int CWaylandHost::Run() {
     const int status = Connect();
     if (status != 0) return status;
     if (!Build()) return 1;
-    double next = Now();
-    m_dFpsSince = next;
+    CFramePacer pacer(HostNow());
+    m_dFpsSince = pacer.Next();
     int result = 0;
-    while (!m_bEnd && !g_nSignal) {
-        if (!Pump(next)) {
+    while (!m_bEnd && !m_pSignals->Raised()) {
+        if (!Pump(pacer.Next())) {
             // The compositor went away: the session is over, and so is the screen saver.
             fprintf(stderr, "halcyra: lost the connection to the Wayland compositor\n");
             result = 1;
             break;
         }
-        if (m_bEnd || g_nSignal) break;
-        const double now = Now();
+        if (m_bEnd || m_pSignals->Raised()) break;
+        const double now = HostNow();
         if (m_bRebuild && now >= m_dRebuildAt) {
             TearDown();
             wl_display_roundtrip(m_pDisplay);
@@ -545,10 +517,9 @@ int CWaylandHost::Run() {
                 break;
             }
         }
-        if (now < next) continue;
+        if (!pacer.Due(now)) continue;
         Tick(now);
-        next += TICK;
-        if (now > next + TICK) next = now;  // running late: carry on from now
+        pacer.Ticked(now);
         if (m_Options.bFps && now - m_dFpsSince >= FPS_REPORT) ReportFps(now);
     }
     TearDown();
@@ -583,22 +554,12 @@ CWaylandHost::~CWaylandHost() {
 }  // namespace
 
 int RunWaylandHost(const SWaylandHostOptions& options) {
-    struct sigaction sa = {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGINT);
-    sigprocmask(SIG_BLOCK, &block, &old);
     int status;
     {
-        CWaylandHost host(options);
+        CHostSignals signals;
+        CWaylandHost host(options, &signals);
         status = host.Run();
     }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
     CPackReader::Done();
     return status;
 }

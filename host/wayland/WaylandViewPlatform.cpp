@@ -7,8 +7,9 @@
 #include <wayland-egl.h>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
+
+#include "host/HostClock.h"
 
 namespace {
 
@@ -114,9 +115,7 @@ void CWaylandViewPlatform::FlushBuffer() {
     if (!m_pFrame) {
         m_pFrame = wl_surface_frame(m_pSurface);
         wl_callback_add_listener(m_pFrame, &FRAME_LISTENER, this);
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        m_dPendingSince = (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+        m_dPendingSince = HostNow();
     }
     eglSwapBuffers(m_Egl.display, m_EglSurface);
     ++m_nFrames;

@@ -1,5 +1,6 @@
-// MediaGen.cpp - halcyra-mediagen OUTDIR ENTRY...: renders the named entries into OUTDIR in
-// parallel. Every entry is a pure function of the sources, so two runs write the same bytes.
+// MediaGen.cpp - halcyra-mediagen [--earth DIR] OUTDIR ENTRY...: renders the named entries into
+// OUTDIR in parallel. Every entry is a pure function of the sources (and of the Earth's maps), so
+// two runs write the same bytes.
 #include "MediaGen.h"
 
 #include <algorithm>
@@ -13,6 +14,13 @@
 
 namespace mediagen {
 
+namespace {
+std::string g_earthMapsDir;
+}
+
+bool EarthWorld() { return !g_earthMapsDir.empty(); }
+const std::string& EarthMapsDir() { return g_earthMapsDir; }
+
 std::vector<SGenerator>& Registry()
 {
     static std::vector<SGenerator> registry;
@@ -25,13 +33,18 @@ using namespace mediagen;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: halcyra-mediagen OUTDIR ENTRY...\n");
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--earth") {
+        g_earthMapsDir = argv[2];
+        first = 3;
+    }
+    if (argc <= first || g_earthMapsDir == "--earth") {
+        std::fprintf(stderr, "usage: halcyra-mediagen [--earth DIR] OUTDIR ENTRY...\n");
         return 2;
     }
-    std::string outDir = argv[1];
+    std::string outDir = argv[first];
     std::vector<const SGenerator*> jobs;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         auto it = std::find_if(Registry().begin(), Registry().end(),
                                [&](const SGenerator& g) { return g.name == std::string(argv[i]); });
         if (it == Registry().end()) {

@@ -19,6 +19,12 @@ struct SGenerator {
     int cost;  // rough relative run time, so the slow entries start first
 };
 
+// The world the planet's and the moon's entries show: Halcyra's own, or the Earth and its Moon
+// when halcyra-mediagen is given `--earth DIR`, DIR holding the day map earth.jpg and the city
+// lights night.jpg (equirectangular, as Debian's xplanet-images installs them).
+bool EarthWorld();
+const std::string& EarthMapsDir();
+
 // Every generator of the pack, in no particular order.
 std::vector<SGenerator>& Registry();
 

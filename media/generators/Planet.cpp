@@ -30,41 +30,6 @@ float RawElevation(const Vec3& p)
     return continents + mountains * SmoothStep(-0.1f, 0.25f, continents) + detail;
 }
 
-float CloudCover(const Vec3& p, float lat)
-{
-    // Storms: the field is twisted around a few centres before it is sampled.
-    static const struct { Vec3 c; float strength, radius; } STORMS[] = {
-        {Normalize(Vec3(0.55f, 0.62f, -0.56f)), 2.2f, 0.22f},
-        {Normalize(Vec3(-0.7f, -0.55f, 0.45f)), -2.0f, 0.2f},
-        {Normalize(Vec3(0.2f, 0.72f, 0.66f)), 1.8f, 0.17f},
-        {Normalize(Vec3(-0.35f, -0.68f, -0.64f)), -1.9f, 0.19f},
-        {Normalize(Vec3(0.9f, 0.25f, 0.35f)), 1.6f, 0.12f},
-    };
-    Vec3 q = p;
-    for (const auto& s : STORMS) {
-        float cosA = Clamp(Dot(q, s.c), -1.0f, 1.0f);
-        float ang = std::acos(cosA);
-        float twist = s.strength * std::exp(-(ang * ang) / (s.radius * s.radius));
-        if (std::fabs(twist) < 1e-3f)
-            continue;
-        // Rodrigues rotation of q about the storm's axis.
-        float cs = std::cos(twist), sn = std::sin(twist);
-        q = q * cs + Cross(s.c, q) * sn + s.c * (Dot(s.c, q) * (1 - cs));
-    }
-    // Stretched along the parallels: the winds smear clouds east-west.
-    Vec3 st(q.x, q.y * 1.8f, q.z);
-    Vec3 warp(Fbm(st * 1.7f + Vec3(3.3f, 0.7f, 1.1f), 3), Fbm(st * 1.7f + Vec3(8.1f, 2.9f, 4.4f), 3), 0);
-    Vec3 w = st + Vec3(warp.x, warp.y * 0.3f, warp.y) * 0.2f;
-    // Large weather systems decide where clouds are; billowy cells give them their texture.
-    float systems = Fbm(w * 1.9f + Vec3(11.1f, 3.5f, 7.7f), 4, 2.0f, 0.5f);
-    float billows = 1 - std::fabs(Noise3(w * 7.0f + Vec3(1.1f, 2.2f, 3.3f)));
-    billows = 0.6f * billows + 0.4f * (1 - std::fabs(Noise3(w * 15.0f + Vec3(4.4f, 5.5f, 6.6f))));
-    float wisps = Fbm(w * 26.0f + Vec3(7.1f, 0.3f, 2.9f), 3);
-    float band = 0.2f * std::cos(6 * lat) + 0.05f * std::cos(2 * lat);
-    float cover = 0.46f + 0.5f * systems + band * 0.5f + 0.3f * (billows - 0.6f) + 0.06f * wisps;
-    return SmoothStep(0.5f, 0.86f, cover);
-}
-
 struct SWorld {
     std::vector<float> height, temperature, moisture, coast;
 };
@@ -323,11 +288,46 @@ SPlanetMaps Build()
 
 }  // namespace
 
+float CloudCover(const Vec3& p, float lat, float bias)
+{
+    // Storms: the field is twisted around a few centres before it is sampled.
+    static const struct { Vec3 c; float strength, radius; } STORMS[] = {
+        {Normalize(Vec3(0.55f, 0.62f, -0.56f)), 2.2f, 0.22f},
+        {Normalize(Vec3(-0.7f, -0.55f, 0.45f)), -2.0f, 0.2f},
+        {Normalize(Vec3(0.2f, 0.72f, 0.66f)), 1.8f, 0.17f},
+        {Normalize(Vec3(-0.35f, -0.68f, -0.64f)), -1.9f, 0.19f},
+        {Normalize(Vec3(0.9f, 0.25f, 0.35f)), 1.6f, 0.12f},
+    };
+    Vec3 q = p;
+    for (const auto& s : STORMS) {
+        float cosA = Clamp(Dot(q, s.c), -1.0f, 1.0f);
+        float ang = std::acos(cosA);
+        float twist = s.strength * std::exp(-(ang * ang) / (s.radius * s.radius));
+        if (std::fabs(twist) < 1e-3f)
+            continue;
+        // Rodrigues rotation of q about the storm's axis.
+        float cs = std::cos(twist), sn = std::sin(twist);
+        q = q * cs + Cross(s.c, q) * sn + s.c * (Dot(s.c, q) * (1 - cs));
+    }
+    // Stretched along the parallels: the winds smear clouds east-west.
+    Vec3 st(q.x, q.y * 1.8f, q.z);
+    Vec3 warp(Fbm(st * 1.7f + Vec3(3.3f, 0.7f, 1.1f), 3), Fbm(st * 1.7f + Vec3(8.1f, 2.9f, 4.4f), 3), 0);
+    Vec3 w = st + Vec3(warp.x, warp.y * 0.3f, warp.y) * 0.2f;
+    // Large weather systems decide where clouds are; billowy cells give them their texture.
+    float systems = Fbm(w * 1.9f + Vec3(11.1f, 3.5f, 7.7f), 4, 2.0f, 0.5f);
+    float billows = 1 - std::fabs(Noise3(w * 7.0f + Vec3(1.1f, 2.2f, 3.3f)));
+    billows = 0.6f * billows + 0.4f * (1 - std::fabs(Noise3(w * 15.0f + Vec3(4.4f, 5.5f, 6.6f))));
+    float wisps = Fbm(w * 26.0f + Vec3(7.1f, 0.3f, 2.9f), 3);
+    float band = 0.2f * std::cos(6 * lat) + 0.05f * std::cos(2 * lat);
+    float cover = 0.46f + 0.5f * systems + band * 0.5f + 0.3f * (billows - 0.6f) + 0.06f * wisps + bias;
+    return SmoothStep(0.5f, 0.86f, cover);
+}
+
 const SPlanetMaps& GetPlanetMaps()
 {
     static std::once_flag once;
     static SPlanetMaps maps;
-    std::call_once(once, [] { maps = Build(); });
+    std::call_once(once, [] { maps = EarthWorld() ? BuildEarthMaps() : Build(); });
     return maps;
 }
 

@@ -1,5 +1,6 @@
-// Planet.h - the world Halcyra: elevation, climate and their maps (day, night lights, specular
-// mask, clouds), computed once and shared by the map entries and the rendered photos.
+// Planet.h - the planet's maps (day, night lights, specular mask, clouds): Halcyra's own from its
+// elevation and climate, or the Earth's from NASA's pictures; computed once and shared by the map
+// entries and the rendered photos.
 #pragma once
 
 #include "Image.h"
@@ -14,6 +15,13 @@ struct SPlanetMaps {
     Image height;   // 1 channel: elevation, sea level 0, about -1..1
 };
 
+// The maps of the world being generated (EarthWorld()), built once.
 const SPlanetMaps& GetPlanetMaps();
+// The Earth's maps from the day and night pictures in EarthMapsDir(); empty images when those
+// cannot be read.
+SPlanetMaps BuildEarthMaps();
+// Cloud cover 0..1 at the unit vector p (latitude lat, radians): weather systems twisted round a
+// few storms, banded by latitude; bias raises or lowers the cover before its threshold.
+float CloudCover(const Vec3& p, float lat, float bias = 0.0f);
 
 }  // namespace mediagen

@@ -8,3 +8,9 @@ set(HALCYRA_GENERATED_ENTRIES
   Photo07.jpg Photo08.jpg Photo09.jpg Photo10.jpg Photo11.jpg Photo12.jpg
   splash.jpg err.png
 )
+# The entries of earth.dat that show the Earth and its Moon (`halcyra-mediagen --earth DIR`); the
+# rest of earth.dat is the default pack's, and its text entries come from earth/.
+set(HALCYRA_EARTH_ENTRIES
+  Halcyra.jpg Venus2n.jpg VenusSpec.jpg Clouds.png Moon.jpg Glow.jpg
+  Photo01.jpg Photo03.jpg Photo05.jpg Photo07.jpg Photo10.jpg splash.jpg
+)

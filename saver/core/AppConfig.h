@@ -23,7 +23,8 @@ struct SAppConfig {
     // missing or not a picture: the reader says so in one line and uses the world's own.
     std::string m_sDayMap;
     std::string m_sNightMap;
-    // The sun and the stars where they are at this moment, instead of the scene's own sky.
+    // The planet turned and the Moon placed as the Earth and the Moon are at this moment (the
+    // Earth world or a user's map), instead of the scene's own turn and orbit.
     bool m_bTrueSky;
     // Minutes without input before the idle watcher starts the saver, 1 to 120.
     int m_nIdleMinutes;

@@ -13,6 +13,8 @@
 #include "core/Drawer.h"
 #include "core/Misc.h"
 #include "resources/PackReader.h"
+#include "resources/UserMaps.h"
+#include "scene/TrueSky.h"
 
 CDeviceObjects::CDeviceObjects()
     : m_pPlanet(nullptr),
@@ -58,6 +60,13 @@ int CDeviceObjects::Init() {
 
     m_pPlanet = AddMesh("Planet", MESH_PLANET);
     if (!m_pPlanet) return 0;
+    const SAppConfig* cfg = SAppConfig::GetInstance();
+    if (!cfg->m_sDayMap.empty() || !cfg->m_sNightMap.empty()) {
+        m_UserMaps = UserMapsLoad(cfg->m_sDayMap, cfg->m_sNightMap);
+        if (m_UserMaps.nDay) m_pPlanet->SetTextureOverride(m_UserMaps.nDay);
+        if (m_UserMaps.nNight) m_nPlanetNightTexture = m_UserMaps.nNight;
+        if (m_UserMaps.nSpecular) m_nPlanetSpecTexture = m_UserMaps.nSpecular;
+    }
 
     int nResult = LoadLayers("Layers.txt", &m_vLayers);
     if (nResult != 1) return nResult;
@@ -180,9 +189,12 @@ int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& ma
     RenderStars();
 
     D3DXMATRIX matSpin, matTilt;
-    D3DXMatrixRotationY(&matSpin, fTime * -0.045f);
     D3DXMatrixRotationX(&matTilt, 0.2f);
-    m_matPlanet = matSpin * matTilt;
+    const D3DXVECTOR3 vAxis(matTilt.m[1][0], matTilt.m[1][1], matTilt.m[1][2]);
+    if (!TrueSkyPlanet(fTime, D3DXVECTOR3(-700.0f, 200.0f, 0.0f), vAxis, &m_matPlanet)) {
+        D3DXMatrixRotationY(&matSpin, fTime * -0.045f);
+        m_matPlanet = matSpin * matTilt;
+    }
     glColor3f(1.0f, 1.0f, 1.0f);
     // Only a unit whose Init failed lacks the planet, and such a unit is never drawn.
     if (m_pPlanet) m_pPlanet->RenderEarth(&m_matPlanet, m_nPlanetNightTexture, m_nPlanetSpecTexture);
@@ -213,6 +225,10 @@ int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& ma
 }
 
 int CDeviceObjects::Release() {
+    const GLuint aUserMaps[3] = {m_UserMaps.nDay, m_UserMaps.nNight, m_UserMaps.nSpecular};
+    for (GLuint nTexture : aUserMaps)
+        if (nTexture) glDeleteTextures(1, &nTexture);
+    m_UserMaps = SUserMaps();
     if (m_pPhotoFolder) {
         for (size_t i = 0; i < m_vPhotos.size(); i++) CSharedPhotos::Drop(PhotoKey((int)i), m_vPhotos[i]);
         m_vPhotos.clear();

@@ -11,6 +11,7 @@
 #include "core/GL.h"
 #include "resources/PhotoFolder.h"
 #include "resources/SharedPhotos.h"
+#include "resources/UserMaps.h"
 #include "scene/SmartMesh.h"
 #include "gl/TextureMask.h"
 #include "math/d3dx.h"
@@ -90,6 +91,7 @@ public:
     GLuint m_nPlanetNightTexture;
     GLuint m_nPlanetSpecTexture;
     GLuint m_nStarsTexture;
+    SUserMaps m_UserMaps;  // the user's own planet maps, textures of this display
     GLuint m_aFlareTextures[9];
     float m_fFlareVisibility;
     D3DXVECTOR3 m_vSunPos;

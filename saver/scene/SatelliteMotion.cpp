@@ -4,6 +4,7 @@
 
 #include "scene/Camera.h"
 #include "core/Screensaver.h"
+#include "scene/TrueSky.h"
 
 const char* const SATELLITES_NAME[NUM_SATELLITES] = {"Moon"};
 const float SATELLITES_LABEL_OFFSET[NUM_SATELLITES] = {45.0f};
@@ -15,14 +16,33 @@ const D3DXVECTOR3 SATELLITES_POS[NUM_SATELLITES] = {D3DXVECTOR3(400.0f, 10.0f, 4
 // Below one world unit the camera is inside the mesh anyway; the floor keeps the scale finite.
 static const float MIN_SCALE_DISTANCE = 1.0f;
 
+// Satellite i's place on its orbit at orbit angle fAngle: its world matrix before its own turn and
+// scale.
+static D3DXMATRIX OrbitMatrix(int i, float fAngle) {
+    D3DXMATRIX T, Ry, Rx;
+    D3DXMatrixTranslation(&T, SATELLITES_POS[i].x, SATELLITES_POS[i].y, SATELLITES_POS[i].z);
+    D3DXMatrixRotationY(&Ry, fAngle);
+    D3DXMatrixRotationX(&Rx, 0.2f);
+    return T * Ry * Rx;
+}
+
+static D3DXVECTOR3 MoonOrbitPosition(float fAngle) {
+    const D3DXMATRIX M = OrbitMatrix(0, fAngle);
+    return D3DXVECTOR3(M._41, M._42, M._43);
+}
+
 void CScreensaver::UpdateSatellites(float fTime) {
     CCameraWrapper* pCamera = CCameraWrapper::Instance();
+    // The true sky holds the Moon at its real angle from the sun; the clock moves it a few
+    // degrees a day.
+    const bool bTrueSky = TrueSkyActive();
     for (int i = 0; i < NUM_SATELLITES; i++) {
-        D3DXMATRIX T, Ry, Rx, S, Oy, Ox;
-        D3DXMatrixTranslation(&T, SATELLITES_POS[i].x, SATELLITES_POS[i].y, SATELLITES_POS[i].z);
-        D3DXMatrixRotationY(&Ry, (-0.045f - SATELLITES_SPEED[i]) * fTime + SATELLITES_POS[i].x);
-        D3DXMatrixRotationX(&Rx, 0.2f);
-        const D3DXMATRIX M = T * Ry * Rx;
+        D3DXMATRIX S, Oy, Ox;
+        const float fAngle = bTrueSky && i == 0
+                                 ? TrueSkyMoonOrbitAngle(AlmanacAt(TrueSkyClock(fTime)), D3DXVECTOR3(-700.0f, 200.0f, 0.0f),
+                                                         MoonOrbitPosition)
+                                 : (-0.045f - SATELLITES_SPEED[i]) * fTime + SATELLITES_POS[i].x;
+        const D3DXMATRIX M = OrbitMatrix(i, fAngle);
 
         const D3DXVECTOR3 vPos(M._41, M._42, M._43);
         const D3DXVECTOR3 vToEye = vPos - pCamera->m_vEye;

@@ -237,6 +237,7 @@ bool Every(const SVertex&, const SVertex&, const SVertex&) { return true; }
 }  // namespace
 
 unsigned int CSmartMesh::GroupTexture(int nGroup) {
+    if (m_nTextureOverride) return m_nTextureOverride;
     const ms3d_material_t* pMaterial = m_Model.GetGroupMaterial(nGroup);
     return pMaterial ? pMaterial->id : 0;
 }

@@ -27,6 +27,8 @@ public:
         return false;
     }
     virtual int RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) = 0;
+    // A texture drawn instead of every group's own (a user's day map on the planet); 0: their own.
+    virtual void SetTextureOverride(unsigned int nTexture) { (void)nTexture; }
     virtual void Update(float fElapsed) = 0;
     virtual int Release() = 0;
     virtual const char* GetFilename() = 0;
@@ -50,6 +52,7 @@ public:
         return m_fInner > 0.0f;
     }
     const char* GetFilename() override { return m_szFilename; }
+    void SetTextureOverride(unsigned int nTexture) override { m_nTextureOverride = nTexture; }
 
     // Lighting factors of the two lit passes, for a given n.L; exposed for tests.
     static float PlanetFactor(float nDotL);
@@ -88,4 +91,5 @@ private:
     CViewVolume m_View;
     bool m_bShownValid = false;
     float m_fInner = 0.0f, m_fOuter = 0.0f;
+    unsigned int m_nTextureOverride = 0;
 };

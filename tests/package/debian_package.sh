@@ -75,6 +75,7 @@ sort >"$tmp/expected" <<'EOF'
 /usr/share/doc/halcyra/changelog.gz
 /usr/share/doc/halcyra/copyright
 /usr/share/halcyra/ConfigureSheet.ui
+/usr/share/halcyra/earth.dat
 /usr/share/halcyra/halcyra-idle.desktop
 /usr/share/halcyra/media.dat
 /usr/share/man/man1/halcyra-pack.1.gz
@@ -90,6 +91,8 @@ validate=$(desktop-file-validate "$tmp/contents.d/usr/share/applications/screens
 [ -z "$validate" ] || fail "the desktop entry does not validate: $validate"
 cmp -s "$tmp/contents.d/usr/share/halcyra/media.dat" "$build/media.dat" ||
   fail "the package's media pack differs from the build's"
+cmp -s "$tmp/contents.d/usr/share/halcyra/earth.dat" "$build/earth.dat" ||
+  fail "the package's Earth pack differs from the build's"
 # Dependencies come from the binaries (shlibdeps), the program's libraries and the sheet's GTK.
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libsdl2-2.0-0 libopenal1 libzip4 libegl1 libgtk-3-0 libc6; do
@@ -157,8 +160,8 @@ step "installed with apt-get ($(grep -o '[0-9]* newly installed' "$tmp/install.l
 # The installed program: its version, on PATH with halcyra-pack, the sheet's libraries resolved.
 [ "$(as_user 'halcyra --version')" = "halcyra $version" ] || fail "halcyra --version"
 [ "$(as_user 'command -v halcyra-pack')" = /usr/bin/halcyra-pack ] || fail "halcyra-pack is not on PATH"
-as_user 'halcyra-pack check /usr/share/halcyra/media.dat' >"$tmp/check" 2>&1 ||
-  fail "halcyra-pack check of the installed pack: $(cat "$tmp/check")"
+as_user 'halcyra-pack check /usr/share/halcyra/media.dat && halcyra-pack check /usr/share/halcyra/earth.dat' >"$tmp/check" 2>&1 ||
+  fail "halcyra-pack check of the installed packs: $(cat "$tmp/check")"
 missing=$(as_root 'ldd /usr/lib/*/halcyra/libhalcyra-sheet.so /usr/lib/*/halcyra/libhalcyra-video.so /usr/bin/halcyra /usr/bin/halcyra-pack' |
   grep 'not found' || true)
 [ -z "$missing" ] || fail "libraries of the installed programs are missing: $missing"

@@ -17,6 +17,8 @@ bad_cases=(
   "--window 12" "--layout 10x10" "--layout 10x10+0+0," "--layout 10x10+0+0,x" "--frames 0"
   "--size 3" "--time abc" "-window-id 0" "-window-id zz" "--window --offscreen" "stray"
   "--photo-folder" "--photo-folder $tmp/no-such-folder" "--photo-folder /etc/hostname"
+  "--date" "--date 2027-02-29T00:00:00Z" "--date 2027-01-01" "--date 2027-01-01T00:00:00Z --window"
+  "--day-map"
 )
 for bad in "${bad_cases[@]}"; do
   rc=0
@@ -31,15 +33,28 @@ rc=0
 XSCREENSAVER_WINDOW=nonsense "$halcyra" -root 2>"$tmp/err" || rc=$?
 [ $rc -eq 2 ] && grep -q XSCREENSAVER_WINDOW "$tmp/err" || fail "a bad XSCREENSAVER_WINDOW was accepted"
 
-# Without a display the default mode is offscreen: the first minute past the opening fade, a
-# picture every 5 s and a sheet of them, and it says where they are.
+# Without a display every window mode says so in one line, with the way to draw offscreen, and
+# draws nothing (no frames in the working folder).
 mkdir "$tmp/cwd"
-(cd "$tmp/cwd" && "$halcyra" >"$tmp/out" 2>"$tmp/default.err") ||
-  fail "default offscreen run failed: $(tail -n 30 "$tmp/default.err")"
+for mode in "" --window --preview -root; do
+  rc=0
+  (cd "$tmp/cwd" && env -u SDL_VIDEODRIVER "$halcyra" $mode >"$tmp/out" 2>"$tmp/nodisplay.err") || rc=$?
+  [ $rc -eq 2 ] || fail "'halcyra $mode' without a display: status $rc, not 2"
+  [ "$(grep -cv -e '^==' -e '^AddressSanitizer' "$tmp/nodisplay.err")" -eq 1 ] && [ ! -s "$tmp/out" ] ||
+    fail "'halcyra $mode' without a display: not one line: $(cat "$tmp/out" "$tmp/nodisplay.err")"
+  grep -q "^halcyra: no display.*--offscreen --output" "$tmp/nodisplay.err" ||
+    fail "'halcyra $mode' without a display says: $(cat "$tmp/nodisplay.err")"
+  [ -z "$(ls -A "$tmp/cwd")" ] || fail "'halcyra $mode' without a display wrote $(ls "$tmp/cwd")"
+done
+
+# What scripts/run.sh draws without a display: the first minute past the opening fade, a picture
+# every 5 s and a sheet of them.
+(cd "$tmp/cwd" && "$halcyra" --offscreen --time 5 --every 5 --frames 12 --output halcyra-frames \
+  --contact-sheet halcyra-frames/contact-sheet.png >"$tmp/out" 2>"$tmp/default.err") ||
+  fail "the first minute offscreen failed: $(tail -n 30 "$tmp/default.err")"
 [ "$(identify -format '%wx%h' "$tmp/cwd/halcyra-frames/frame_0000.png")" = 1280x720 ] || fail "default frame size"
 [ -s "$tmp/cwd/halcyra-frames/frame_0011.png" ] && [ ! -e "$tmp/cwd/halcyra-frames/frame_0012.png" ] ||
   fail "not twelve pictures"
-grep -q "$tmp/cwd/halcyra-frames/contact-sheet.png" "$tmp/out" || fail "it does not say where: $(cat "$tmp/out")"
 # Not the black opening: the first picture (5 s) has a lit planet and stars.
 mean=$(convert "$tmp/cwd/halcyra-frames/frame_0000.png" -colorspace Gray -format '%[fx:mean*1000]' info:)
 [ "${mean%.*}" -ge 5 ] || fail "the first picture is dark (mean $mean/1000)"

@@ -38,6 +38,9 @@ as_user() { user_cmd; "${U[@]}" "$@"; }
 # build tree's permissions (the pack is found beside the program).
 mkdir -p "$home/bin"
 cp "$halcyra" "$(dirname "$halcyra")/media.dat" "$src/tests/scripts/wl_input.py" "$home/bin/"
+# The Earth's pack too, for the README's swayidle line, which names no pack; the other runs name
+# media.dat.
+[ ! -f "$(dirname "$halcyra")/earth.dat" ] || cp "$(dirname "$halcyra")/earth.dat" "$home/bin/"
 chmod -R a+rX "$home/bin"
 halcyra=$home/bin/halcyra
 
@@ -109,7 +112,7 @@ start() {  # log args...
   local log=$1; shift
   mark_outputs
   user_cmd
-  "${U[@]}" "$halcyra" "$@" 2>>"$tmp/$log" &
+  "${U[@]}" "$halcyra" --pack "$home/bin/media.dat" "$@" 2>>"$tmp/$log" &
   saver=$!
   pids+=($saver)
 }
@@ -265,7 +268,7 @@ fi
 # No compositor: one line, status 2.
 for mode in --wayland-overlay --wallpaper; do
   st=0
-  env -u DISPLAY XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=halcyra-none "$halcyra" "$mode" >"$tmp/out" 2>&1 || st=$?
+  env -u DISPLAY XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=halcyra-none "$halcyra" --pack "$home/bin/media.dat" "$mode" >"$tmp/out" 2>&1 || st=$?
   [ "$st" -eq 2 ] || fail "$mode without a compositor: status $st"
   [ "$(wc -l <"$tmp/out")" -eq 1 ] && grep -q "no Wayland compositor" "$tmp/out" ||
     fail "$mode without a compositor says: $(cat "$tmp/out")"

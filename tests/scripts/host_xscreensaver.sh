@@ -136,7 +136,7 @@ match_once() {  # mode
   rm -rf "$tmp/ref"
   # At half the size, which at an eighth is the same picture (0 pixels apart) for a third of the
   # time: the scene's projection depends on the layout's shape only.
-  "$halcyra" --offscreen --layout 320x240+0+0,320x240+320+0 --time "$from" --frames "$count" \
+  "$halcyra" --offscreen --pack "$build/media.dat" --layout 320x240+0+0,320x240+320+0 --time "$from" --frames "$count" \
     --seed "$seed" --output "$tmp/ref" $1 $scene 2>>"$tmp/err" || fail "$1: no offscreen reference"
   small "$tmp"/ref/frame_*_display1.png "$tmp/ref1.raw"
   small "$tmp"/ref/frame_*_display2.png "$tmp/ref2.raw"
@@ -173,7 +173,7 @@ fade: False
 unfade: False
 dpmsEnabled: False
 timeout: 1:00:00
-programs: GL: $bin/halcyra -root $1 $scene -sound -volume 50 \\n
+programs: GL: $bin/halcyra -root --pack $bin/media.dat $1 $scene -sound -volume 50 \\n
 CONF
   chown $user "$home/.xscreensaver"
   as_user xscreensaver -no-splash >>"$tmp/err" 2>&1 &

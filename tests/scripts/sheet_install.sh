@@ -134,7 +134,9 @@ for _ in 1 2; do
   read -r -t 20 line <&3 || fail "Xvfb did not start"
   case $line in pid\ *) xvfb=${line#pid } ;; *) display=$line ;; esac
 done
+# No session bus: GIO would autolaunch one on the private X server, to outlive the test.
 export DISPLAY=:$display HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config NO_AT_BRIDGE=1
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 store=$tmp/config/halcyra/halcyra.conf
 
 env -u DISPLAY "$halcyra" --configure >/dev/null 2>"$tmp/err" && fail "--configure without a display succeeded"
