@@ -26,6 +26,7 @@
 #include "host/ScreenSaverView.h"
 #include "host/offscreen/Capture.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
+#include "saver/resources/TextureBatch.h"
 #include "saver/scene/Camera.h"
 #include "saver/core/GL.h"
 #include "saver/core/Misc.h"
@@ -560,10 +561,10 @@ int ModeStartup(const SOptions& o) {
     CDrawer drawer;
     g_pSys = &drawer;
     a = Wall();
-    MiscBeginTextureBatch();  // as a display's start loads them: decoded on workers
+    TextureBatchBegin();  // as a display's start loads them: decoded on workers
     for (size_t i = 0; i < names.size(); ++i) drawer.LoadTexture(names[i].c_str(), flags[i] != 0);
-    MiscEndTextureBatch();
-    MiscFinishTextures(&drawer);  // every image, as if all were drawn at once
+    TextureBatchEnd();
+    TextureBatchFinish(&drawer);  // every image, as if all were drawn at once
     glFinish();
     const double textures = Wall() - a;
 

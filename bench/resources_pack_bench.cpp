@@ -1,9 +1,9 @@
 // resources_pack_bench.cpp - what loading the media pack costs: every entry read whole, every
 // image made a texture on an offscreen context, every model parsed. Usage: PACK [PNG-DIR].
 #include "saver/core/GL.h"
-#include "saver/core/Misc.h"
 #include "saver/resources/PackReader.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "saver/resources/Textures.h"
 #include "saver/resources/msModel.h"
 
 #include <zip.h>

@@ -1,34 +1,32 @@
 // fuzz_image.cpp - the texture decoder (stb_image and the DDS reader) over arbitrary bytes, then
 // the power-of-two scaling and the mipmap chain, all on the CPU: no OpenGL call is made.
-// The decoder's file-private helpers are reached by compiling Textures.cpp into this target.
-#include "../saver/resources/Textures.cpp"
+#include "saver/resources/ImageDecode.h"
+#include "saver/resources/MipChain.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-
-ISys* g_pSys = nullptr;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
     // Pictures that claim millions of pixels only make the run slow, not the search better.
     int w = 0, h = 0, n = 0;
-    if (jpeg::Acceptable(data, size) && stbi_info_from_memory(data, (int)size, &w, &h, &n) &&
+    if (ImageInfo(data, (int)size, &w, &h, &n) &&
         (int64_t)w * h > (1 << 16))
         return 0;
     // The decoder's own buffer (stb_image's, not copied) or, from the DDS reader, the vector.
-    SImage image;
+    SDecodedImage image;
     SDecoderPixels decoded = NoDecoderPixels();
-    if (!Decode(data, (int)size, &image, nullptr, &decoded))
+    if (!ImageDecodeForTexture(data, (int)size, &image, nullptr, &decoded))
         return 0;
     if (image.width < 1 || image.height < 1 || image.channels < 1 || image.channels > 4 ||
         image.pixels.size() != (decoded ? 0 : (size_t)image.width * image.height * image.channels))
         abort();
-    const SChain chain = MipChain(std::move(image), 256, false, std::move(decoded));
+    const SMipChain chain = MipChain(std::move(image), 256, false, std::move(decoded));
     for (size_t i = 1; i < chain.levels.size(); ++i) {
-        const SImage& above = chain.levels[i - 1];
-        const SImage& level = chain.levels[i];
+        const SDecodedImage& above = chain.levels[i - 1];
+        const SDecodedImage& level = chain.levels[i];
         if (level.width != std::max(1, above.width / 2) || level.height != std::max(1, above.height / 2) ||
             level.pixels.size() != (size_t)level.width * level.height * level.channels)
             abort();

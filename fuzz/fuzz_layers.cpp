@@ -26,7 +26,7 @@ public:
 // Stand-ins for the pack and the texture registry: the layer file is the fuzzer's input, and a
 // texture name containing "missing" fails the lookup as an absent image does.
 std::unique_ptr<IData> CPackReader::LoadData(const char*) { return std::make_unique<CInputData>(); }
-int MiscGetTexture(const char* name, unsigned int* pTexture) {
+int TextureLookup(const char* name, unsigned int* pTexture) {
     *pTexture = strstr(name, "missing") ? 0 : 7;
     return 1;
 }

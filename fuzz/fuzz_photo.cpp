@@ -1,12 +1,10 @@
 // fuzz_photo.cpp - a picture from the user's photo folder over arbitrary bytes: the Exif
 // orientation reader, then decoding, turning upright and framing, all on the CPU.
-#include "../saver/resources/Textures.cpp"
-#include "../saver/resources/PhotoFolder.h"
+#include "saver/resources/ImageDecode.h"
+#include "saver/resources/PhotoFolder.h"
 
 #include <cstddef>
 #include <cstdint>
-
-ISys* g_pSys = nullptr;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
@@ -15,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (orientation < 1 || orientation > 8)
         abort();
     // Pictures that claim millions of pixels only make the run slow, not the search better.
-    SMiscImage picture;
-    if (!MiscDecodeImage(data, (int)size, &picture, 1 << 16))
+    SDecodedImage picture;
+    if (!ImageDecode(data, (int)size, &picture, 1 << 16))
         return 0;
     picture = CPhotoFolder::Oriented(picture, orientation);
-    SMiscImage framed;
+    SDecodedImage framed;
     if (!CPhotoFolder::Frame(picture, &framed))
         abort();
     if (framed.width != CPhotoFolder::SIDE || framed.height != CPhotoFolder::SIDE ||

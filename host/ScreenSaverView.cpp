@@ -10,8 +10,8 @@
 #include "host/SettingsStore.h"
 #include "saver/core/AppConfig.h"
 #include "saver/core/GL.h"
-#include "saver/core/Misc.h"
 #include "saver/resources/PackReader.h"
+#include "saver/resources/TextureBatch.h"
 #include "saver/sound/Sound.h"
 #include "saver/math/d3dx.h"
 
@@ -131,7 +131,7 @@ void HalcyraScreenSaverView::setUpOpenGL() {
     // A preview draws the splash alone; the music's worker reads its track after the first frame.
     if (!isPreview()) {
         CPackReader::ReadAhead({CAmbientSound::TRACK});
-        MiscPrepareHeapForStart();
+        TextureBatchPrepareHeap();
     }
 }
 

@@ -2,9 +2,9 @@
 // there, every image decodes (with stb_image and with our texture loader) at the layout its
 // pass expects, both meshes are closed spheres wound for glCullFace(GL_FRONT), and the text
 // entries use only what the font and the layer reader understand.
-#include "saver/core/Misc.h"
 #include "saver/resources/PackReader.h"
 #include "saver/math/d3dx.h"
+#include "saver/resources/Textures.h"
 #include "saver/resources/msModel.h"
 #include "host/offscreen/OffscreenContext.h"
 

@@ -26,6 +26,8 @@
 
 #include "host/offscreen/OffscreenContext.h"
 #include "saver/core/AppConfig.h"
+#include "saver/resources/ImageDecode.h"
+#include "saver/resources/Textures.h"
 #include "saver/scene/DeviceObjects.h"
 #include "saver/core/Drawer.h"
 #include "saver/resources/SharedPhotos.h"
@@ -40,8 +42,8 @@ namespace {
 
 // A white disc of 35% of the shorter side in the middle of a background of the given grey level,
 // with a black bar down the left edge (which a centre crop of a wide picture removes).
-SMiscImage Disc(int w, int h, int channels, unsigned char background) {
-    SMiscImage im;
+SDecodedImage Disc(int w, int h, int channels, unsigned char background) {
+    SDecodedImage im;
     im.width = w;
     im.height = h;
     im.channels = channels;
@@ -121,7 +123,7 @@ TEST_F(PhotoFolderTest, FramingCropsToTheWindowWithoutSqueezing) {
     const int top = (int)std::lround(0.11 * S), bottom = (int)std::lround(0.89 * S);
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.channels));
-        SMiscImage framed;
+        SDecodedImage framed;
         ASSERT_TRUE(CPhotoFolder::Frame(Disc(c.w, c.h, c.channels, 90), &framed));
         ASSERT_EQ(framed.width, S);
         ASSERT_EQ(framed.height, S);
@@ -141,7 +143,7 @@ TEST_F(PhotoFolderTest, FramingCropsToTheWindowWithoutSqueezing) {
 }
 
 TEST_F(PhotoFolderTest, TheWorkerMakesWhatIsWantedAndRefusesWhatIsNoPicture) {
-    const SMiscImage disc = Disc(400, 300, 3, 90);
+    const SDecodedImage disc = Disc(400, 300, 3, 90);
     ASSERT_TRUE(stbi_write_jpg((m_Dir / "a.jpg").c_str(), 400, 300, 3, disc.pixels.data(), 90));
     ASSERT_TRUE(stbi_write_png((m_Dir / "b.png").c_str(), 400, 300, 3, disc.pixels.data(), 0));
     std::ofstream(m_Dir / "c.jpg") << "not a picture";
@@ -152,7 +154,7 @@ TEST_F(PhotoFolderTest, TheWorkerMakesWhatIsWantedAndRefusesWhatIsNoPicture) {
 
     CPhotoFolder folder(files);
     ASSERT_EQ(folder.Count(), 5);
-    SMiscImage framed;
+    SDecodedImage framed;
     folder.Want({1});
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     CPhotoFolder::EResult r = CPhotoFolder::PENDING;
@@ -183,7 +185,7 @@ TEST_F(PhotoFolderTest, TwentyPicturesOfMixedShapesShowUnsqueezed) {
     const int N = 20;
     for (int k = 0; k < N; ++k) {
         // Any names; JPEG and PNG mixed. The grey of the background tells the pictures apart.
-        const SMiscImage disc = Disc(sizes[k].w, sizes[k].h, 3, (unsigned char)(20 + 8 * k));
+        const SDecodedImage disc = Disc(sizes[k].w, sizes[k].h, 3, (unsigned char)(20 + 8 * k));
         const std::string path = (m_Dir / ("pic " + std::string(1, (char)('a' + k)) + (k % 3 ? ".jpg" : ".PNG"))).string();
         ASSERT_TRUE(k % 3 ? stbi_write_jpg(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 95)
                           : stbi_write_png(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 0));
@@ -253,7 +255,7 @@ TEST_F(PhotoFolderTest, TwentyPicturesOfMixedShapesShowUnsqueezed) {
 // picture stands as it was taken. The mark is the picture's top-left corner as seen.
 TEST_F(PhotoFolderTest, ExifOrientationTurnsThePictureUpright) {
     // Seen: 300 wide, 400 high, a white block in its top-left corner.
-    SMiscImage seen;
+    SDecodedImage seen;
     seen.width = 300;
     seen.height = 400;
     seen.channels = 3;
@@ -269,7 +271,7 @@ TEST_F(PhotoFolderTest, ExifOrientationTurnsThePictureUpright) {
                           SCase{2, false}, SCase{7, true}, SCase{4, false}}) {
         SCOPED_TRACE("orientation " + std::to_string(c.orientation));
         // Stored as the camera would store it: the inverse turn of what the tag asks for.
-        SMiscImage stored = seen;
+        SDecodedImage stored = seen;
         const int inverse[9] = {0, 1, 2, 3, 4, 5, 8, 7, 6};
         stored = CPhotoFolder::Oriented(seen, inverse[c.orientation]);
         if (c.orientation == 6) {
@@ -294,7 +296,7 @@ TEST_F(PhotoFolderTest, ExifOrientationTurnsThePictureUpright) {
         std::ofstream(m_Dir / "s.jpg", std::ios::binary) << jpeg;
         EXPECT_EQ(CPhotoFolder::JpegOrientation((const unsigned char*)jpeg.data(), jpeg.size()), c.orientation);
 
-        SMiscImage framed;
+        SDecodedImage framed;
         ASSERT_TRUE(CPhotoFolder::Load((m_Dir / "s.jpg").string(), &framed));
         // Portrait: the window is the full width; the block is in its left quarter, near the top.
         const int S = CPhotoFolder::SIDE;
@@ -315,7 +317,7 @@ TEST_F(PhotoFolderTest, ThePacksPhotosAreTexturesOnlyWhileTheirGroupIsNear) {
     ASSERT_TRUE(context.Create(W, H)) << context.Error();
     std::vector<std::pair<std::string, std::string>> entries = {{"Layers.txt", "Circle *\n"}};
     for (int k = 0; k < N; ++k) {
-        const SMiscImage disc = Disc(k % 2 ? 64 : 40, 32, 3, (unsigned char)(30 + 25 * k));
+        const SDecodedImage disc = Disc(k % 2 ? 64 : 40, 32, 3, (unsigned char)(30 + 25 * k));
         const std::string path = (m_Dir / "p").string();
         ASSERT_TRUE(k % 2 ? stbi_write_jpg(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 90)
                           : stbi_write_png(path.c_str(), disc.width, disc.height, 3, disc.pixels.data(), 0));

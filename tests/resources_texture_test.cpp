@@ -3,8 +3,10 @@
 // through the drawer's registry.
 #include "saver/core/Drawer.h"
 #include "saver/core/GL.h"
-#include "saver/core/Misc.h"
+#include "saver/resources/ImageDecode.h"
 #include "saver/resources/PackReader.h"
+#include "saver/resources/TextureBatch.h"
+#include "saver/resources/Textures.h"
 #include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
 #include "resources_fixtures.h"
@@ -281,8 +283,8 @@ TEST_F(TextureTest, FormatsAndRowOrder) {
 TEST_F(TextureTest, AColourJpegHoldsExactlyItsDecodedTexels) {
     std::unique_ptr<IData> data = CPackReader::LoadData("Rgb64.jpg");
     ASSERT_TRUE(data);
-    SMiscImage decoded;
-    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)data->GetData(), data->GetSize(), &decoded));
+    SDecodedImage decoded;
+    ASSERT_TRUE(ImageDecode((const unsigned char*)data->GetData(), data->GetSize(), &decoded));
     ASSERT_EQ(3, decoded.channels);
     CDrawer drawer;
     g_pSys = &drawer;
@@ -290,13 +292,13 @@ TEST_F(TextureTest, AColourJpegHoldsExactlyItsDecodedTexels) {
         SCOPED_TRACE(batch ? "in a batch" : "alone");
         unsigned int texture = 0;
         if (batch)
-            MiscBeginTextureBatch();
+            TextureBatchBegin();
         ASSERT_TRUE(BindImage("Rgb64.jpg", &texture, true, GL_REPEAT));
         if (batch) {
-            MiscEndTextureBatch();
-            MiscFinishTextures(&drawer);
+            TextureBatchEnd();
+            TextureBatchFinish(&drawer);
         }
-        glBindTexture(GL_TEXTURE_2D, texture);
+        TextureBind(GL_TEXTURE_2D, texture);
         EXPECT_EQ(GL_RGB, LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT));
         ASSERT_EQ(decoded.width, LevelParameter(0, GL_TEXTURE_WIDTH));
         ASSERT_EQ(decoded.height, LevelParameter(0, GL_TEXTURE_HEIGHT));
@@ -334,7 +336,7 @@ unsigned int StoredWide(bool bAlpha) {
     }
     unsigned int texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    TextureBind(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLenum format = bAlpha ? GL_RGBA : GL_RGB;
@@ -358,7 +360,7 @@ std::vector<unsigned char> DrawTiled(COffscreenContext* context, unsigned int te
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    TextureBind(GL_TEXTURE_2D, texture);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, (GLint)env);
@@ -404,8 +406,8 @@ TEST_F(TextureTest, AGreyPictureIsStoredNarrowAndDrawsTheSame) {
                  {"Rgb64.jpg", GL_RGB}};
     std::unique_ptr<IData> jpeg = CPackReader::LoadData("GreyColour.jpg");
     ASSERT_TRUE(jpeg);
-    SMiscImage decoded;
-    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)jpeg->GetData(), jpeg->GetSize(), &decoded));
+    SDecodedImage decoded;
+    ASSERT_TRUE(ImageDecode((const unsigned char*)jpeg->GetData(), jpeg->GetSize(), &decoded));
     ASSERT_EQ(3, decoded.channels) << "the fixture is a colour JPEG";
     for (size_t i = 0; i < decoded.pixels.size(); i += 3)
         ASSERT_TRUE(decoded.pixels[i] == decoded.pixels[i + 1] && decoded.pixels[i] == decoded.pixels[i + 2])
@@ -417,14 +419,14 @@ TEST_F(TextureTest, AGreyPictureIsStoredNarrowAndDrawsTheSame) {
             SCOPED_TRACE(std::string(c.name) + (batch ? " in a batch" : " alone"));
             unsigned int texture = 0;
             if (batch)
-                MiscBeginTextureBatch();
+                TextureBatchBegin();
             ASSERT_TRUE(BindImage(c.name, &texture, true, GL_REPEAT));
             if (batch) {
-                MiscEndTextureBatch();
-                MiscFinishTextures(&drawer);
+                TextureBatchEnd();
+                TextureBatchFinish(&drawer);
             }
             ASSERT_NE(0u, texture);
-            glBindTexture(GL_TEXTURE_2D, texture);
+            TextureBind(GL_TEXTURE_2D, texture);
             EXPECT_EQ(c.format, LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT));
             const bool bAlpha = c.format == GL_LUMINANCE_ALPHA;
             const unsigned int wide = StoredWide(bAlpha);
@@ -443,7 +445,7 @@ TEST_F(TextureTest, AGreyPictureIsStoredNarrowAndDrawsTheSame) {
 // Bytes that are no picture: true with texture 0, and the default texture gets the state.
 // A display's start names each texture and sets its state at once, in the order of the loads;
 // an image is there when its drawer first binds the texture (never while a drawer of another,
-// unshared context is current), and every image after MiscFinishTextures, the same as loading
+// unshared context is current), and every image after TextureBatchFinish, the same as loading
 // one after another gives. Dropped images leave the names to be deleted and the next start whole.
 TEST_F(TextureTest, AStartsImagesComeByTheFirstBindOrTheFinish) {
     const char* const names[] = {"Photo.jpg", "Gray.png", "GrayAlpha.png", "Rgba.png", "Dxt5.dds", "Marker.gif",
@@ -452,7 +454,7 @@ TEST_F(TextureTest, AStartsImagesComeByTheFirstBindOrTheFinish) {
     for (const char* name : names) {
         unsigned int t = 0;
         ASSERT_TRUE(BindImage(name, &t, true, GL_REPEAT)) << name;
-        glBindTexture(GL_TEXTURE_2D, t);
+        TextureBind(GL_TEXTURE_2D, t);
         expected.push_back(t ? Level0() : std::vector<unsigned char>());
         glDeleteTextures(1, &t);
     }
@@ -461,7 +463,7 @@ TEST_F(TextureTest, AStartsImagesComeByTheFirstBindOrTheFinish) {
         SCOPED_TRACE(round == 0 ? "dropped" : "finished");
         g_pSys = &drawer;
         std::vector<unsigned int> textures;
-        MiscBeginTextureBatch();
+        TextureBatchBegin();
         for (const char* name : names) {
             unsigned int t = 0;
             ASSERT_TRUE(BindImage(name, &t, round == 1, GL_CLAMP_TO_EDGE)) << name;
@@ -470,28 +472,28 @@ TEST_F(TextureTest, AStartsImagesComeByTheFirstBindOrTheFinish) {
             EXPECT_EQ(TextureParameter(GL_TEXTURE_MIN_FILTER), round == 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             EXPECT_EQ(TextureParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
         }
-        MiscEndTextureBatch();
+        TextureBatchEnd();
         EXPECT_EQ(textures[5], 0u) << "not an image the decoder reads";
         if (round == 0) {
-            MiscDropTextures(&drawer);
+            TextureBatchDrop(&drawer);
             glDeleteTextures((GLsizei)textures.size(), textures.data());
             continue;
         }
         g_pSys = &other;
-        glBindTexture(GL_TEXTURE_2D, textures[3]);
+        TextureBind(GL_TEXTURE_2D, textures[3]);
         EXPECT_EQ(LevelParameter(0, GL_TEXTURE_WIDTH), 0) << "another context's texture of that name";
         g_pSys = &drawer;
-        glBindTexture(GL_TEXTURE_2D, textures[3]);
+        TextureBind(GL_TEXTURE_2D, textures[3]);
         EXPECT_EQ(Level0(), expected[3]);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, textures[0]);
-        MiscFinishTextures(&drawer);
+        TextureBind(GL_TEXTURE_2D, textures[0]);
+        TextureBatchFinish(&drawer);
         EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), (GLint)textures[0]) << "the binding stays";
         glActiveTexture(GL_TEXTURE0);
         for (size_t i = 0; i < textures.size(); ++i) {
             if (!textures[i])
                 continue;
-            glBindTexture(GL_TEXTURE_2D, textures[i]);
+            TextureBind(GL_TEXTURE_2D, textures[i]);
             EXPECT_EQ(Level0(), expected[i]) << names[i];
         }
         glDeleteTextures((GLsizei)textures.size(), textures.data());
@@ -532,7 +534,7 @@ TEST_F(TextureTest, DamagedImageGivesTextureZero) {
 TEST_F(TextureTest, MissingEntryTouchesNothing) {
     GLuint mine = 0;
     glGenTextures(1, &mine);
-    glBindTexture(GL_TEXTURE_2D, mine);
+    TextureBind(GL_TEXTURE_2D, mine);
     glDisable(GL_TEXTURE_2D);
     unsigned int texture = 77;
     EXPECT_FALSE(BindImage("Nothing.png", &texture, true, GL_REPEAT));
@@ -548,38 +550,37 @@ TEST_F(TextureTest, LookupFallsBackToTheDdsName) {
     unsigned int texture = 0;
 
     // "Fallback.jpg" is not in the pack; only the ".dds" name it falls back to is registered.
-    EXPECT_EQ(1, MiscGetTexture("Fallback.jpg", &texture));
+    EXPECT_EQ(1, TextureLookup("Fallback.jpg", &texture));
     ASSERT_NE(0u, texture);
     EXPECT_EQ(std::vector<std::string>{"Fallback.dds"}, drawer.m_TextureNames);
     const unsigned int dds = texture;
-    EXPECT_EQ(1, MiscGetTexture("FALLBACK.JPG", &texture));
+    EXPECT_EQ(1, TextureLookup("FALLBACK.JPG", &texture));
     EXPECT_EQ(dds, texture);
     EXPECT_EQ(1u, drawer.m_TextureNames.size());
 
     // A non-image is registered as 0; its ".dds" name is missing, so nothing more.
-    EXPECT_EQ(1, MiscGetTexture("Layers.txt", &texture));
+    EXPECT_EQ(1, TextureLookup("Layers.txt", &texture));
     EXPECT_EQ(0u, texture);
     EXPECT_EQ((std::vector<std::string>{"Fallback.dds", "Layers.txt"}), drawer.m_TextureNames);
 
     for (const char* name : {"", "ab", "Nothing.png"}) {
         SCOPED_TRACE(name);
         texture = 77;
-        EXPECT_EQ(1, MiscGetTexture(name, &texture));
+        EXPECT_EQ(1, TextureLookup(name, &texture));
         EXPECT_EQ(0u, texture);
     }
     EXPECT_EQ(2u, drawer.m_TextureNames.size());
 
-    EXPECT_EQ(1, MiscGetTexture("Rgba.png", &texture));
+    EXPECT_EQ(1, TextureLookup("Rgba.png", &texture));
     EXPECT_NE(0u, texture);
     EXPECT_EQ(GL_LINEAR_MIPMAP_LINEAR, TextureParameter(GL_TEXTURE_MIN_FILTER));
-    MiscReleaseTextureCache();
     EXPECT_TRUE(glIsTexture(texture));
     g_pSys = nullptr;
 }
 
 TEST_F(TextureTest, NullTextureOutIsAProgrammingError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(MiscGetTexture("Rgb.png", nullptr), "pTexture");
+    EXPECT_DEATH(TextureLookup("Rgb.png", nullptr), "pTexture");
 }
 
 // The photo fixture drawn over the whole view, written out to look at: red on top with the

@@ -39,9 +39,9 @@ TEST(WaterMask, OpenSeaIsFullLandIceAndShoreAreDark) {
             {34, 10, 255, 255, "open deep sea"},   {50, 24, 255, 255, "open deep sea"},
             {10, 8, 0, 0, "green land"},           {10, 15, 0, 0, "desert"},
             {40, 1, 0, 0, "ice"},                  {41, 1, 0, 0, "blue-shaded ice"},
-            {34, 3, 0, 12, "sea beside the ice"},  {20, 10, 0, 12, "shelf sea at the shore"},
-            {44, 16, 0, 0, "the island"},          {45, 16, 0, 12, "sea beside the island"},
-            {63, 10, 0, 12, "east edge, beside the west edge's land"},
+            {34, 3, 0, 80, "sea beside the ice"},  {20, 10, 0, 80, "shelf sea at the shore"},
+            {44, 16, 0, 0, "the island"},          {45, 16, 0, 80, "sea beside the island"},
+            {63, 10, 0, 80, "east edge, beside the west edge's land"},
         };
         for (const auto& c : CASES) {
             EXPECT_GE(At(m, c.x, c.y), c.lo) << c.what << " with " << channels << " channels";
@@ -55,15 +55,15 @@ TEST(WaterMask, TheCoastIsARampOfATexelOrTwo) {
     const std::vector<uint8_t> map = Map(3);
     const std::vector<uint8_t> m = DeriveWaterMask(map.data(), W, H, 3);
     // Along a row from the land out to sea: never falling, at least two texels part-lit, no jump
-    // of more than about half the range between neighbours, full by the fourth texel out.
+    // of more than about half the range between neighbours, full by the third texel out.
     int between = 0;
     for (int x = 19; x < 30; x++) {
         EXPECT_LE(At(m, x, 10), At(m, x + 1, 10)) << x;
-        EXPECT_LE(std::abs(At(m, x + 1, 10) - At(m, x, 10)), 160) << x;
+        EXPECT_LE(std::abs(At(m, x + 1, 10) - At(m, x, 10)), 140) << x;
         between += At(m, x, 10) > 0 && At(m, x, 10) < 255;
     }
     EXPECT_GE(between, 2);
-    EXPECT_EQ(At(m, 23, 10), 255);
+    EXPECT_EQ(At(m, 22, 10), 255);
     // Round the island the glint comes back on every side alike.
     EXPECT_EQ(At(m, 46, 16), At(m, 42, 16));
     EXPECT_EQ(At(m, 44, 18), At(m, 44, 14));

@@ -1,8 +1,9 @@
 // scene_earth_test.cpp - the Earth world shows the real Earth: the planet of earth.dat, drawn by
 // the planet's own passes under a known rotation, has at each place of a small table (a desert,
-// a rainforest, two oceans, the ice of Antarctica) the colour NASA's day map has there, lit as the
-// planet's passes light it. The places are turned into the model's space by the mapping below, so the test
-// also pins that mapping down.
+// a rainforest, two oceans, the ice of Antarctica) the colour its day map has there, lit as the
+// planet's passes light it, and that colour is of the kind NASA's source map has there. The
+// places are turned into the model's space by the mapping below, so the test also pins that
+// mapping down.
 //
 // How the planet mesh's texture coordinates meet the Earth (Planet.mdl, as the generators build
 // it): the day map's texel column s (0 to 1 from the left edge) is east longitude
@@ -19,13 +20,15 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/offscreen/OffscreenContext.h"
 #include "saver/core/GL.h"
-#include "saver/core/Misc.h"
+#include "saver/resources/ImageDecode.h"
 #include "saver/resources/PackReader.h"
+#include "saver/resources/Textures.h"
 #include "saver/scene/Camera.h"
 #include "saver/scene/SmartMesh.h"
 #include "scene_fixtures.h"
@@ -46,7 +49,7 @@ bool Exists(const std::string& path) {
 
 // The source map's mean colour over the 9x9 texels round a place (what a minified, filtered
 // texture shows there).
-void MapColour(const SMiscImage& map, double latDeg, double lonDeg, float rgb[3]) {
+void MapColour(const SDecodedImage& map, double latDeg, double lonDeg, float rgb[3]) {
     const int cx = (int)std::floor((lonDeg + 180.0) / 360.0 * map.width);
     const int cy = (int)std::floor((90.0 - latDeg) / 180.0 * map.height);
     rgb[0] = rgb[1] = rgb[2] = 0;
@@ -65,10 +68,15 @@ TEST(EarthWorld, ThePlanetShowsTheRealContinentsWhereTheRotationPutsThem) {
     if (!Exists(pack) || !Exists(source)) GTEST_SKIP() << "built without xplanet-images: no earth.dat";
     std::ifstream in(source, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SMiscImage map;
-    ASSERT_TRUE(MiscDecodeImage(bytes.data(), (int)bytes.size(), &map));
+    SDecodedImage map;
+    ASSERT_TRUE(ImageDecode(bytes.data(), (int)bytes.size(), &map));
 
     ASSERT_TRUE(CPackReader::Init(pack.c_str()));
+    // The pack's day map, as the texture holds it (the generators tune NASA's colours a little).
+    std::unique_ptr<IData> packed = CPackReader::LoadData("Halcyra.jpg");
+    ASSERT_TRUE(packed);
+    SMiscImage dayMap;
+    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)packed->GetData(), packed->GetSize(), &dayMap));
     const int SIZE = 320;
     COffscreenContext context;
     ASSERT_TRUE(context.Create(SIZE, SIZE)) << context.Error();
@@ -145,8 +153,11 @@ TEST(EarthWorld, ThePlanetShowsTheRealContinentsWhereTheRotationPutsThem) {
         // The day map is modulated by the planet's lighting factor on the first unit and blended
         // with the night map by it on the second: the day side shows day * factor^2.
         const float factor = std::min(1.0f, D3DXVec3Dot(&n, &L) + 0.1f), light = factor * factor;
-        float expected[3];
-        MapColour(map, p.lat, p.lon, expected);
+        float expected[3], source[3];
+        MapColour(dayMap, p.lat, p.lon, expected);
+        MapColour(map, p.lat, p.lon, source);
+        const auto strongest = [](const float* c) { return c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2; };
+        EXPECT_EQ(strongest(expected), strongest(source)) << p.place << ": the pack's map is not NASA's there";
         const unsigned char* got = &pixels[((size_t)py * SIZE + px) * 4];
         for (int k = 0; k < 3; k++)
             EXPECT_NEAR(got[k], expected[k] * light, 10.0f + 0.12f * expected[k])

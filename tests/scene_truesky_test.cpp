@@ -20,9 +20,9 @@
 #include "host/offscreen/OffscreenContext.h"
 #include "host/offscreen/PngWriter.h"
 #include "saver/core/GL.h"
+#include "saver/resources/ImageDecode.h"
 #include "saver/resources/UserMaps.h"
 #include "saver/core/AppConfig.h"
-#include "saver/core/Misc.h"
 #include "saver/math/Almanac.h"
 #include "saver/scene/TrueSky.h"
 
@@ -201,7 +201,7 @@ protected:
         return path;
     }
 
-    bool Still(const std::string& sArgs, const char* szName, SMiscImage* pImage, std::string* pErr) {
+    bool Still(const std::string& sArgs, const char* szName, SDecodedImage* pImage, std::string* pErr) {
         const std::string out = m_sDir + "/" + szName, err = out + ".err";
         const std::string cmd = std::string("env -u HALCYRA_PACK_PASSWORD ") + HALCYRA_BINARY_DIR +
                                 "/host/linux/halcyra --offscreen --size 320x180 --time 80 -no-captions -no-photos --output " +
@@ -214,7 +214,7 @@ protected:
         if (status != 0) return false;
         std::ifstream f(out + "/frame_0000.png", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        return MiscDecodeImage((const unsigned char*)bytes.data(), (int)bytes.size(), pImage) && pImage->channels >= 3;
+        return ImageDecode((const unsigned char*)bytes.data(), (int)bytes.size(), pImage) && pImage->channels >= 3;
     }
 };
 
@@ -224,7 +224,7 @@ struct SLit {
     int nRed = 0, nGreen = 0;
     double dRedX = 0, dGreenX = 0;
 };
-SLit LitPixels(const SMiscImage& im) {
+SLit LitPixels(const SDecodedImage& im) {
     SLit s;
     for (int y = 0; y < im.height; y++)
         for (int x = 0; x < im.width; x++) {
@@ -256,7 +256,7 @@ TEST_F(TrueSkyFiles, LitSideIsWhereTheSunIsUpAtTheDate) {
         const double up = std::sin(lat * RAD) * std::sin(dLat) + std::cos(lat * RAD) * std::cos(dLat) * std::cos(lon * RAD - dLon);
         return up > 0.0 ? RED : GREEN;
     });
-    SMiscImage at, later;
+    SDecodedImage at, later;
     std::string err;
     ASSERT_TRUE(Still("-true-sky --date 2027-06-21T06:00:00Z --day-map " + map, "at", &at, &err)) << err;
     EXPECT_EQ(err.find("map"), std::string::npos) << err;
@@ -273,7 +273,7 @@ TEST_F(TrueSkyFiles, LitSideIsWhereTheSunIsUpAtTheDate) {
 // over 90 W and the lit side is the western half alone.
 TEST_F(TrueSkyFiles, HalvesShowWhereTheRotationPutsThem) {
     const std::string map = Map("halves.png", 256, 128, [](double, double lon) { return lon < 0.0 ? RED : GREEN; });
-    SMiscImage noon, evening;
+    SDecodedImage noon, evening;
     std::string err;
     ASSERT_TRUE(Still("-true-sky --date 2027-03-20T12:07:00Z --day-map " + map, "noon", &noon, &err)) << err;
     ASSERT_TRUE(Still("-true-sky --date 2027-03-20T18:07:00Z --day-map " + map, "evening", &evening, &err)) << err;
@@ -288,7 +288,7 @@ TEST_F(TrueSkyFiles, HalvesShowWhereTheRotationPutsThem) {
 // A missing file, one that is no picture and a 1x1 map: one line each naming the file, and the
 // world's own planet, the very picture of a run without the option.
 TEST_F(TrueSkyFiles, MapsThatCannotBeUsedLeaveTheWorldsOwn) {
-    SMiscImage plain, got;
+    SDecodedImage plain, got;
     std::string err;
     ASSERT_TRUE(Still("", "plain", &plain, &err)) << err;
     const std::string tiny = Map("tiny.png", 1, 1, [](double, double) { return RED; });

@@ -81,15 +81,34 @@ SPlanetMaps BuildEarthMaps()
     const std::vector<uint8_t> night = LoadMap(EarthMapsDir() + "/night.jpg");
     if (day.empty() || night.empty())
         return maps;
-    maps.day = FromBytes(day);
-    maps.night = CityLights(night);
-
     const std::vector<uint8_t> water = DeriveWaterMask(day.data(), MAP_W, MAP_H, 3);
+    maps.day = FromBytes(day);
+    // The planet pass darkens the day side by the square of its lighting, so the map's mid-tones
+    // are lifted a little; the open sea, pure navy in the map, leans a touch towards the teal of
+    // deep water seen from orbit, which also keeps the warm glint from turning violet on it.
+    for (size_t i = 0; i < (size_t)MAP_W * MAP_H; ++i) {
+        float* p = &maps.day.px[i * 3];
+        const float sea = water[i] / 255.0f;
+        for (int k = 0; k < 3; ++k)
+            p[k] = std::pow(p[k], 0.87f);
+        p[0] += sea * 0.012f;
+        p[1] += sea * 0.05f;
+        p[2] = Saturate(p[2] + sea * 0.015f);
+    }
+    // Each town is a texel or two in the picture, which the texture's bilinear magnification
+    // turns into a square close up; a soft sub-texel blur, its energy given back, makes them
+    // round points of light instead.
+    Image lights = CityLights(night), soft = Blur(lights, 0.65f, true);
+    for (size_t i = 0; i < soft.px.size(); ++i)
+        soft.px[i] = Saturate(0.45f * lights.px[i] + 0.55f * soft.px[i] * 1.6f);
+    maps.night = soft;
+
     maps.specular = Image(MAP_W, MAP_H, 1);
     for (size_t i = 0; i < water.size(); ++i)
         maps.specular.px[i] = water[i] / 255.0f;
 
-    // Dry air over the deserts: their clouds are thinned over a wide neighbourhood.
+    // A little less weather than Halcyra's, so the continents read; and dry air over the deserts,
+    // whose clouds are thinned over a wide neighbourhood.
     Image desert(MAP_W, MAP_H, 1);
     for (size_t i = 0; i < desert.px.size(); ++i)
         desert.px[i] = Desert(&day[i * 3]);
@@ -102,7 +121,7 @@ SPlanetMaps BuildEarthMaps()
             float s = (x + 0.5f) / MAP_W;
             float dry[1];
             desert.SampleWrapS(s, t, dry);
-            maps.clouds.px[(size_t)y * MAP_W + x] = CloudCover(SphereDir(s, t), lat, -0.3f * Saturate(dry[0] * 1.6f));
+            maps.clouds.px[(size_t)y * MAP_W + x] = CloudCover(SphereDir(s, t), lat, -0.06f - 0.3f * Saturate(dry[0] * 1.6f));
         }
     });
     // Only the moon uses a height map; the Earth's photos take their relief from the pictures.

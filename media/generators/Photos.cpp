@@ -204,34 +204,69 @@ Bytes PhotoGlobularCluster()
     return EncodeJpg(Finish(f, 0.9f), 90);
 }
 
-// A spiral galaxy seen from above: a small yellow core in an older disc, and two open arms of
-// blue star clouds, broken into patches, lined with dark dust on their inner edges and beaded
-// with small pink knots of star formation, fading out into the disc's faint outskirts.
+// A spiral galaxy seen from above, built as one is: a smooth old disc and a yellow bulge carry
+// most of the light; two grand arms wind out over one and a half turns, with fainter spurs of a
+// second, three-armed pattern branching off them; the arms are chains of blue star clouds and
+// pink nebulae scattered along them, with threads of dark dust on their inner edges and across
+// the spurs, all fading into the disc's outskirts.
 Bytes SpiralGalaxy(float tiltDegrees, float turnDegrees, uint64_t seed, float dustStrength)
 {
     SFrame f(SIZE, SIZE);
     const float ci = std::cos(tiltDegrees * PI / 180), turn = turnDegrees * PI / 180;
+    const float pitch = 0.42f;  // log-spiral rate: about 23 degrees
+    // In the galaxy's own plane: radius (1 at the disc's edge) and angle of an image point.
+    auto plane = [&](float u, float v, float& r, float& th, float& ru, float& rv) {
+        ru = u * std::cos(turn) + v * std::sin(turn);
+        rv = (-u * std::sin(turn) + v * std::cos(turn)) / ci;
+        r = std::sqrt(ru * ru + rv * rv) / 0.9f;
+        th = std::atan2(rv, ru);
+    };
+    // Arm strength 0..1 at a point, and the dust lane's.
+    auto armsAt = [&](float r, float th, const Vec3& p, float& lane) {
+        float lr = std::log(r + 0.04f) / pitch;
+        float warp = 0.9f * Fbm(p * 0.9f, 4) + 0.35f * Fbm(p * 3.5f, 3);
+        float grand = 2 * (th - lr) + warp;
+        float spur = 3 * (th - lr * 1.25f) + 1.3f * warp + 1.7f;
+        float a2 = std::pow(0.5f + 0.5f * std::cos(grand), 5.0f);
+        float a3 = std::pow(0.5f + 0.5f * std::cos(spur), 7.0f) * SmoothStep(0.3f, 0.6f, r) * (0.4f + 0.6f * Fbm(p * 1.3f + Vec3(4, 4, 1), 3));
+        lane = std::pow(0.5f + 0.5f * std::cos(grand - 0.6f), 10.0f) + 0.5f * std::pow(0.5f + 0.5f * std::cos(spur - 0.5f), 12.0f);
+        return Saturate(a2 + 0.6f * a3) * SmoothStep(0.08f, 0.24f, r) * SmoothStep(1.05f, 0.4f, r);
+    };
     ShadeFrame(f, [&](float u, float v) {
-        float ru = u * std::cos(turn) + v * std::sin(turn), rv = (-u * std::sin(turn) + v * std::cos(turn)) / ci;
-        float r = std::sqrt(ru * ru + rv * rv) / 0.9f;
-        float th = std::atan2(rv, ru);
+        float r, th, ru, rv;
+        plane(u, v, r, th, ru, rv);
         Vec3 p(ru * 3, rv * 3, (float)seed * 0.37f);
-        // Logarithmic arms, opened up near the core so they do not wind into a swirl there.
-        float warp = 1.6f * Fbm(p * 0.8f, 4) + 0.5f * Fbm(p * 3.0f, 3);
-        float phase = 2 * (th - std::log(r + 0.1f) / 0.5f) + warp;
-        float arms = std::pow(0.5f + 0.5f * std::cos(phase), 4.0f) * SmoothStep(0.02f, 0.14f, r);
-        float patches = 0.35f + 0.65f * SmoothStep(-0.15f, 0.45f, Fbm(p * 5.0f + Vec3(3, 1, 2), 4));
-        float disc = std::exp(-r / 0.3f) * SmoothStep(1.05f, 0.6f, r);
-        float bulge = std::exp(-std::pow(r / 0.05f, 0.75f)) * 1.8f + std::exp(-r / 0.11f) * 0.35f;
-        // Star-forming knots: rare peaks of fine noise, only inside the arms.
-        float knots = std::pow(Saturate(0.5f + 0.8f * Fbm(p * 11.0f + Vec3(9, 4, 4), 3)), 7.0f) * arms;
-        // Dust on the arms' inner edges, threaded rather than smooth.
-        float lane = std::pow(0.5f + 0.5f * std::cos(phase - 0.75f), 6.0f) *
-                     SmoothStep(-0.1f, 0.5f, Fbm(p * 6.0f + Vec3(2, 8, 1), 4)) * SmoothStep(0.05f, 0.2f, r);
-        Vec3 c = Vec3(1.0f, 0.86f, 0.66f) * bulge + Vec3(1.0f, 0.9f, 0.78f) * (disc * 0.12f) +
-                 Vec3(0.68f, 0.78f, 1.0f) * (disc * (arms * patches * 2.0f + std::sqrt(arms) * 0.35f)) + Vec3(1.0f, 0.45f, 0.62f) * (disc * knots * 6.0f);
-        return c * (1 - 0.7f * dustStrength * lane);
+        float lane;
+        float arms = armsAt(r, th, p, lane);
+        // Star clouds: the arms break into clumps, finer towards the outside.
+        float clumps = SmoothStep(-0.2f, 0.55f, Fbm(p * 6.0f + Vec3(3, 1, 2), 5)) * (0.6f + 0.4f * Fbm(p * 18.0f, 2));
+        float disc = std::exp(-r / 0.3f) * SmoothStep(1.2f, 0.5f, r);
+        float bulge = std::exp(-std::pow(r / 0.045f, 0.7f)) * 1.6f + std::exp(-r / 0.1f) * 0.4f;
+        float dust = lane * SmoothStep(-0.2f, 0.4f, Fbm(p * 4.0f + Vec3(2, 8, 1), 4)) * SmoothStep(0.04f, 0.16f, r);
+        Vec3 c = Vec3(1.0f, 0.84f, 0.62f) * bulge + Vec3(1.0f, 0.9f, 0.78f) * (disc * 0.5f) +
+                 Vec3(0.62f, 0.74f, 1.0f) * ((disc + 0.05f * SmoothStep(1.0f, 0.6f, r)) * arms * (0.35f + 2.6f * clumps));
+        // Dust reddens what it does not hide.
+        float d = Saturate(dust) * dustStrength;
+        return Vec3(c.x * (1 - 0.55f * d), c.y * (1 - 0.62f * d), c.z * (1 - 0.7f * d));
     });
+    // Pink nebulae and bright young clusters, placed where the arms are, a few pixels each.
+    CRng rng(seed * 7 + 3);
+    for (int n = 0, placed = 0; n < 40000 && placed < 420; ++n) {
+        float u = rng.Range(-1, 1), v = rng.Range(-1, 1);
+        float r, th, ru, rv;
+        plane(u, v, r, th, ru, rv);
+        float lane;
+        float arms = armsAt(r, th, Vec3(ru * 3, rv * 3, (float)seed * 0.37f), lane);
+        if (rng.Unit() > arms * arms * (1 - lane))
+            continue;
+        ++placed;
+        float x = (u * 0.5f + 0.5f) * SIZE, y = (0.5f - v * 0.5f) * SIZE;
+        float fade = std::exp(-r / 0.6f) * 2.0f;
+        if (rng.Unit() < 0.55f)
+            AddStar(f, x, y, Vec3(1.0f, 0.4f, 0.58f), (0.1f + 0.4f * std::pow(rng.Unit(), 3.0f)) * fade, 0);
+        else
+            AddStar(f, x, y, Vec3(0.7f, 0.82f, 1.0f), (0.06f + 0.3f * std::pow(rng.Unit(), 4.0f)) * fade, 0);
+    }
     AddStars(f, seed, 700, 0.22f, 0.5f);
     return EncodeJpg(Finish(f), 90);
 }
@@ -280,7 +315,7 @@ Bytes PhotoPlanetaryNebula()
 CRegister reg01("Photo01.jpg", PhotoPlanetGibbous, 5);
 CRegister reg02("Photo02.jpg", PhotoEmissionNebula, 4);
 CRegister reg03("Photo03.jpg", PhotoMoonFull, 3);
-CRegister reg04("Photo04.jpg", [] { return SpiralGalaxy(25, 20, 1313, 0.8f); }, 3);
+CRegister reg04("Photo04.jpg", [] { return SpiralGalaxy(42, 20, 1313, 0.8f); }, 3);
 CRegister reg05("Photo05.jpg", PhotoPlanetLimb, 5);
 CRegister reg06("Photo06.jpg", PhotoOpenCluster, 3);
 CRegister reg07("Photo07.jpg", PhotoMoonOverPlanet, 5);

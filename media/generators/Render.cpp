@@ -95,7 +95,12 @@ void AddStar(SFrame& f, float x, float y, const Vec3& colour, float brightness, 
 {
     float sigma = 0.6f + 0.5f * std::sqrt(brightness);
     float len = spikes * 4.0f * std::sqrt(brightness);
-    int r = (int)std::ceil(sigma * 14 + len * 5);
+    // Diffraction spikes as a telescope's vanes make them: four arms a little off the pixel grid,
+    // fading by a power of the distance (bright near the star, a long faint tail), widening
+    // slightly outwards and fringed with colour at their ends, red reaching furthest.
+    const float spikeAngle = 0.21f, ca = std::cos(spikeAngle), sa = std::sin(spikeAngle);
+    const float reach = len * 9.0f;
+    int r = (int)std::ceil(std::max(sigma * 14, reach));
     for (int yy = (int)y - r; yy <= (int)y + r; ++yy) {
         if (yy < 0 || yy >= f.img.h)
             continue;
@@ -105,14 +110,32 @@ void AddStar(SFrame& f, float x, float y, const Vec3& colour, float brightness, 
             float dx = xx + 0.5f - x, dy = yy + 0.5f - y;
             float d2 = dx * dx + dy * dy;
             float v = brightness * std::exp(-d2 / (2 * sigma * sigma)) + brightness * 0.015f * std::exp(-std::sqrt(d2) / (sigma * 3));
+            Vec3 c = colour * v;
             if (len > 0) {
-                v += brightness * 0.1f * (std::exp(-dx * dx / 0.4f) * std::exp(-std::fabs(dy) / len) +
-                                          std::exp(-dy * dy / 0.4f) * std::exp(-std::fabs(dx) / len));
+                float a = dx * ca + dy * sa, b = -dx * sa + dy * ca;  // along the two spike axes
+                float spike[3] = {0, 0, 0};
+                const float stretch[3] = {1.12f, 1.0f, 0.86f};
+                for (int axis = 0; axis < 2; ++axis) {
+                    float along = std::fabs(axis ? b : a), across = axis ? a : b;
+                    if (along > reach)
+                        continue;
+                    float w = 0.5f + 0.012f * along;
+                    float core = std::exp(-across * across / (2 * w * w)) / w;
+                    if (core < 1e-3f)
+                        continue;
+                    float fade = SmoothStep(reach, reach * 0.55f, along);
+                    for (int k = 0; k < 3; ++k) {
+                        float q = along / (len * 0.45f * stretch[k]);
+                        spike[k] += core * fade / (1 + q * std::sqrt(q) * 1.6f);
+                    }
+                }
+                c += Vec3(colour.x * spike[0], colour.y * spike[1], colour.z * spike[2]) * (brightness * 0.06f);
+                v += (spike[0] + spike[1] + spike[2]) * brightness * 0.02f;
             }
             if (v < 1e-4f)
                 continue;
             float* p = f.img.At(xx, yy);
-            p[0] += colour.x * v; p[1] += colour.y * v; p[2] += colour.z * v;
+            p[0] += c.x; p[1] += c.y; p[2] += c.z;
         }
     }
 }

@@ -14,6 +14,8 @@
 
 #include "core/AppConfig.h"
 #include "core/Assert.h"
+#include "resources/TextureBatch.h"
+#include "resources/Textures.h"
 #include "scene/Camera.h"
 #include "core/GL.h"
 #include "core/Misc.h"
@@ -59,7 +61,7 @@ void DrawScreenQuad(TextureFn texture, const float (*vertices)[4])
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glBindTexture(GL_TEXTURE_2D, texture());
+    TextureBind(GL_TEXTURE_2D, texture());
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
@@ -147,8 +149,8 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
     m_bDrawn = false;
     // The textures of the start decode side by side; all are uploaded when this returns.
     struct SBatch {
-        SBatch() { MiscBeginTextureBatch(); }
-        ~SBatch() { MiscEndTextureBatch(); }
+        SBatch() { TextureBatchBegin(); }
+        ~SBatch() { TextureBatchEnd(); }
     } batch;
 
     if (m_RenderInfo.bPreview) {
@@ -211,7 +213,7 @@ void CDrawer::Draw()
     g_pSys = this;
     // The images the first frame did not bind go in before the second.
     if (m_bDrawn)
-        MiscFinishTextures(this);
+        TextureBatchFinish(this);
     m_bDrawn = true;
     if (!m_bInitialized) {
         RenderError();
@@ -311,9 +313,9 @@ void CDrawer::ReleaseTextures()
     // Images still pending: the group's other drawers go on drawing with them; else they go.
     const STextureGroup* pShared = m_nJoinedGroup ? FindTextureGroup(m_nJoinedGroup) : nullptr;
     if (pShared && pShared->nUsers > 1)
-        MiscFinishTextures(this);
+        TextureBatchFinish(this);
     else
-        MiscDropTextures(this);
+        TextureBatchDrop(this);
     if (m_nJoinedGroup) {
         STextureGroup* g = FindTextureGroup(m_nJoinedGroup);
         if (g && --g->nUsers == 0) {

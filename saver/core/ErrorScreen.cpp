@@ -9,6 +9,7 @@
 
 #include "core/BuiltinFont.h"
 #include "core/GL.h"
+#include "resources/TextureBatch.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ unsigned int CErrorScreen::Font() {
     if (m_nFont) return m_nFont;
     GLuint n = 0;
     glGenTextures(1, &n);
-    glBindTexture(GL_TEXTURE_2D, n);
+    TextureBind(GL_TEXTURE_2D, n);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, BUILTIN_FONT_W, BUILTIN_FONT_H, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                  BUILTIN_FONT_PIXELS);
@@ -154,7 +155,7 @@ void CErrorScreen::Draw(unsigned int nPicture, const std::string& sLine) {
     const float pw = px1 - px0, ph = py1 - py0;
     if (nPicture) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, nPicture);
+        TextureBind(GL_TEXTURE_2D, nPicture);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         glBegin(GL_QUADS);
         glTexCoord2f(0.0f, 0.0f);
@@ -180,7 +181,7 @@ void CErrorScreen::Draw(unsigned int nPicture, const std::string& sLine) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, Font());
+    TextureBind(GL_TEXTURE_2D, Font());
     const float cx = 0.5f * W;
     if (!nPicture) {
         // Title and body together, centred in the panel.

@@ -1,4 +1,6 @@
 // GL.h - the OpenGL 1.x fixed-function API the core draws with (multitexture and combine included).
+// The core's draws bind textures through TextureBind (resources/TextureBatch.h), which gives a
+// texture of the start's batch its image first; glBindTexture is the driver's own.
 #pragma once
 
 #ifndef GL_GLEXT_PROTOTYPES
@@ -6,8 +8,3 @@
 #endif
 #include <GL/gl.h>
 #include <GL/glext.h>
-
-// A texture named in a display's start gets its image when first bound (Textures.cpp), so the
-// core's binds go through this; (glBindTexture)(...) is the driver's own.
-void MiscBindTexture(GLenum target, GLuint texture);
-#define glBindTexture(target, texture) MiscBindTexture(target, texture)

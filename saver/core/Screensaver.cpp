@@ -130,7 +130,6 @@ int CScreensaver::Render() {
 }
 
 int CScreensaver::DeleteDeviceObjects() {
-    MiscReleaseTextureCache();
     m_pDevice->Release();
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "gl/MagnifyFilter.h"
 #include "core/Misc.h"
 #include "gl/VertexBatch.h"
+#include "resources/TextureBatch.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void CDeviceObjects::RenderTextureWithAlpha(GLuint nTexture, float w, float h, f
             glBlendFunc(GL_ONE, GL_ONE);
         else
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindTexture(GL_TEXTURE_2D, nTexture);
+        TextureBind(GL_TEXTURE_2D, nTexture);
         SetColor(bAdditive ? 0u : 0x00FFFFFFu);
         glTexCoord2f(s2, t1);
         glMatrixMode(GL_MODELVIEW);
@@ -79,7 +80,7 @@ void CDeviceObjects::RenderTextureWithAlpha(GLuint nTexture, float w, float h, f
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, nTexture);
+    TextureBind(GL_TEXTURE_2D, nTexture);
     SetColor(dwColor);
 
     CVertexBatch& batch = CVertexBatch::Scratch();

@@ -1,6 +1,7 @@
 // TextureMask.cpp - building the per-level cell maps from the texture's own texels, and the
 // conservative question a draw asks of them: can a fragment here sample anything but empty?
 #include "gl/TextureMask.h"
+#include "resources/TextureBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty) {
     glGetIntegerv(GL_ACTIVE_TEXTURE, &nActive);
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    TextureBind(GL_TEXTURE_2D, texture);
 
     GLint nBase = 0, nMinFilter = GL_LINEAR;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &nBase);
@@ -110,7 +111,7 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty) {
         m_vLevels = std::move(levels);
     }
     m_nTexture = texture;  // not asked again when unusable
-    glBindTexture(GL_TEXTURE_2D, (GLuint)nBound);
+    TextureBind(GL_TEXTURE_2D, (GLuint)nBound);
     glActiveTexture((GLenum)nActive);
     return Usable();
 }

@@ -11,6 +11,7 @@
 #include "scene/DeviceObjects.h"
 #include "core/Misc.h"
 #include "resources/PackReader.h"
+#include "resources/Textures.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int CDeviceObjects::LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* p
             if (pImage) TwoValues(args, &pImage->m_fCoefOuter, &pImage->m_fCoefInner);
         } else if (name == "Texture") {
             const std::string texture = OneText(args);
-            const int nResult = MiscGetTexture(texture.c_str(), &pLayer->m_nTexture);
+            const int nResult = TextureLookup(texture.c_str(), &pLayer->m_nTexture);
             if (nResult != 1) return nResult;
             pLayer->m_bAdditive = texture.find(".jpg") != std::string::npos;
         }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/Misc.h"
+#include "resources/ImageDecode.h"
 #include "resources/PackReader.h"
 #include "resources/msModel.h"
 
@@ -182,8 +182,8 @@ std::string ImageProblem(const std::string& name) {
         }
         std::unique_ptr<IData> data = CPackReader::LoadData(asked.c_str());
         if (!data) continue;
-        SMiscImage image;
-        if (MiscDecodeImage((const unsigned char*)data->GetData(), data->GetSize(), &image)) return "";
+        SDecodedImage image;
+        if (ImageDecode((const unsigned char*)data->GetData(), data->GetSize(), &image)) return "";
         reason = "not an image the saver can read";
     }
     return reason;

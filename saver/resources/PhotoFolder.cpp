@@ -1,6 +1,7 @@
 // PhotoFolder.cpp - scanning a folder of pictures by name, and the worker that reads, decodes and
 // frames the ones the photo groups will show next.
 #include "resources/PhotoFolder.h"
+#include "resources/ImageDecode.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,8 +56,8 @@ bool ReadPictureFile(const std::string& path, std::vector<unsigned char>* bytes)
 // The w x h rectangle at (x, y) of src as RGB over black (the photo is drawn blended by its
 // frame's alpha alone), each texel the average of an f x f block: a 12-megapixel picture is
 // brought near the texture's size in one pass, so the filter after it has little left to do.
-SMiscImage ReducedRgb(const SMiscImage& src, int x, int y, int w, int h, int f) {
-    SMiscImage out;
+SDecodedImage ReducedRgb(const SDecodedImage& src, int x, int y, int w, int h, int f) {
+    SDecodedImage out;
     out.width = std::max(1, w / f);
     out.height = std::max(1, h / f);
     out.channels = 3;
@@ -128,10 +129,10 @@ int CPhotoFolder::JpegOrientation(const unsigned char* p, size_t n) {
     return 1;
 }
 
-SMiscImage CPhotoFolder::Oriented(const SMiscImage& src, int orientation) {
+SDecodedImage CPhotoFolder::Oriented(const SDecodedImage& src, int orientation) {
     if (orientation < 2 || orientation > 8) return src;
     const bool swap = orientation >= 5;
-    SMiscImage out;
+    SDecodedImage out;
     out.width = swap ? src.height : src.width;
     out.height = swap ? src.width : src.height;
     out.channels = src.channels;
@@ -170,7 +171,7 @@ std::vector<std::string> CPhotoFolder::Scan(const std::string& folder) {
     return names;
 }
 
-bool CPhotoFolder::Frame(const SMiscImage& picture, SMiscImage* framed) {
+bool CPhotoFolder::Frame(const SDecodedImage& picture, SDecodedImage* framed) {
     if (picture.width < 1 || picture.height < 1 || picture.channels < 1 || picture.channels > 4 ||
         picture.pixels.size() < (size_t)picture.width * picture.height * picture.channels)
         return false;
@@ -190,9 +191,9 @@ bool CPhotoFolder::Frame(const SMiscImage& picture, SMiscImage* framed) {
     // Averaged by the largest power of two that keeps at least the texture's width.
     int f = 1;
     while (sw / (2 * f) >= SIDE) f *= 2;
-    const SMiscImage reduced = ReducedRgb(picture, sx, sy, sw, sh, f);
-    SMiscImage band;
-    if (!MiscResizeImage(reduced, 0, 0, reduced.width, reduced.height, SIDE, r1 - r0, &band)) return false;
+    const SDecodedImage reduced = ReducedRgb(picture, sx, sy, sw, sh, f);
+    SDecodedImage band;
+    if (!ImageResize(reduced, 0, 0, reduced.width, reduced.height, SIDE, r1 - r0, &band)) return false;
     framed->width = SIDE;
     framed->height = SIDE;
     framed->channels = 3;
@@ -206,11 +207,11 @@ bool CPhotoFolder::Frame(const SMiscImage& picture, SMiscImage* framed) {
     return true;
 }
 
-bool CPhotoFolder::Load(const std::string& path, SMiscImage* framed) {
+bool CPhotoFolder::Load(const std::string& path, SDecodedImage* framed) {
     std::vector<unsigned char> bytes;
     if (!ReadPictureFile(path, &bytes) || bytes.size() > (size_t)0x7fffffff) return false;
-    SMiscImage picture;
-    if (!MiscDecodeImage(bytes.data(), (int)bytes.size(), &picture, MAX_PIXELS)) return false;
+    SDecodedImage picture;
+    if (!ImageDecode(bytes.data(), (int)bytes.size(), &picture, MAX_PIXELS)) return false;
     // A camera held upright stores its picture on its side and says so in the Exif data.
     const int orientation = JpegOrientation(bytes.data(), bytes.size());
     bytes = std::vector<unsigned char>();
@@ -254,7 +255,7 @@ void CPhotoFolder::Want(const std::vector<int>& indices) {
     s.m_Work.notify_one();
 }
 
-CPhotoFolder::EResult CPhotoFolder::Take(int index, SMiscImage* framed) {
+CPhotoFolder::EResult CPhotoFolder::Take(int index, SDecodedImage* framed) {
     SState& s = *m_pState;
     std::lock_guard<std::mutex> lock(s.m_Mutex);
     if (s.m_Failed.count(index)) return FAILED;
@@ -265,7 +266,7 @@ CPhotoFolder::EResult CPhotoFolder::Take(int index, SMiscImage* framed) {
     return READY;
 }
 
-CPhotoFolder::EResult CPhotoFolder::Wait(int index, SMiscImage* framed) {
+CPhotoFolder::EResult CPhotoFolder::Wait(int index, SDecodedImage* framed) {
     SState& s = *m_pState;
     if (index < 0 || index >= Count()) return FAILED;
     std::unique_lock<std::mutex> lock(s.m_Mutex);
@@ -291,10 +292,10 @@ void CPhotoFolder::Run(std::shared_ptr<SState> state) {
         s.m_Queue.pop_front();
         s.m_nBusy = index;
         lock.unlock();
-        SMiscImage framed;
+        SDecodedImage framed;
         const std::string& file = s.m_vFiles[(size_t)index];
         const bool ok = s.m_bEncoded ? file.size() <= 0x7fffffff &&
-                                           MiscDecodeImage((const unsigned char*)file.data(), (int)file.size(), &framed)
+                                           ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed)
                                      : Load(file, &framed);
         lock.lock();
         s.m_nBusy = -1;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Misc.h"
+#include "resources/ImageDecode.h"
 
 class CPhotoFolder {
 public:
@@ -30,14 +30,14 @@ public:
     static std::vector<std::string> Scan(const std::string& folder);
     // The picture scaled and centre-cropped so that the frame's window shows it unsqueezed: the
     // window is 1 / 0.78 times as wide as it is high.
-    static bool Frame(const SMiscImage& picture, SMiscImage* framed);
+    static bool Frame(const SDecodedImage& picture, SDecodedImage* framed);
     // The Exif orientation of a JPEG (1 to 8, 1 when none is given): how the stored rows are to be
     // turned for the picture to stand as it was taken.
     static int JpegOrientation(const unsigned char* bytes, size_t size);
-    static SMiscImage Oriented(const SMiscImage& picture, int orientation);
+    static SDecodedImage Oriented(const SDecodedImage& picture, int orientation);
     // A file read, decoded, turned upright and framed; false for a file that is not a picture we
     // can show.
-    static bool Load(const std::string& path, SMiscImage* framed);
+    static bool Load(const std::string& path, SDecodedImage* framed);
 
     // files: the paths of pictures to read and frame, or with bEncoded the pictures' bytes, to
     // decode unframed.
@@ -52,9 +52,9 @@ public:
     void Want(const std::vector<int>& indices);
     enum EResult { PENDING, READY, FAILED };
     // The framed picture, moved out, when it is ready.
-    EResult Take(int index, SMiscImage* framed);
+    EResult Take(int index, SDecodedImage* framed);
     // As Take, waiting for the worker when the picture is needed now.
-    EResult Wait(int index, SMiscImage* framed);
+    EResult Wait(int index, SDecodedImage* framed);
 
 private:
     // Shared with the worker, which may outlive the folder by the picture it is making: a stop
@@ -66,7 +66,7 @@ private:
         std::condition_variable m_Work;
         std::condition_variable m_Done;
         std::deque<int> m_Queue;
-        std::map<int, SMiscImage> m_Ready;
+        std::map<int, SDecodedImage> m_Ready;
         std::set<int> m_Failed;
         int m_nBusy = -1;
         bool m_bStop = false;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/GL.h"
+#include "gl/TextureUpload.h"
+#include "resources/ImageDecode.h"
 #include "resources/WaterMask.h"
 
 namespace {
@@ -46,14 +48,14 @@ bool JpegOrPng(const std::vector<unsigned char>& b) {
     return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
-unsigned int Upload(SMiscImage image) { return MiscUploadImage(std::move(image), false); }
+unsigned int Upload(SDecodedImage image) { return TextureUploadImage(std::move(image), false); }
 
 }  // namespace
 
-SMiscImage UserMapDarkened(const SMiscImage& day) {
+SDecodedImage UserMapDarkened(const SDecodedImage& day) {
     // The planet pass shows about nine tenths of the night map on the dark side: an eighth of the
     // day map's light there reads as the ground by starlight, darker than any lit part.
-    SMiscImage night = day;
+    SDecodedImage night = day;
     const size_t c = (size_t)night.channels;
     const bool bAlpha = c == 2 || c == 4;  // the last channel, which stays
     for (size_t i = 0; i < night.pixels.size(); i++)
@@ -61,15 +63,15 @@ SMiscImage UserMapDarkened(const SMiscImage& day) {
     return night;
 }
 
-bool UserMapRead(const std::string& sPath, const char* szWhat, long long maxPixels, SMiscImage* pImage) {
+bool UserMapRead(const std::string& sPath, const char* szWhat, long long maxPixels, SDecodedImage* pImage) {
     const std::string sWho = std::string(szWhat) + " " + sPath;
     std::vector<unsigned char> bytes;
     if (!ReadFile(sPath, &bytes)) {
         SayOnce(sWho + " cannot be read: showing the world's own");
         return false;
     }
-    SMiscImage image;
-    if (!JpegOrPng(bytes) || !MiscDecodeImage(bytes.data(), (int)bytes.size(), &image, maxPixels) ||
+    SDecodedImage image;
+    if (!JpegOrPng(bytes) || !ImageDecode(bytes.data(), (int)bytes.size(), &image, maxPixels) ||
         image.width < 1 || image.height < 1) {
         SayOnce(sWho + " is not a JPEG or PNG picture this program can use: showing the world's own");
         return false;
@@ -89,15 +91,15 @@ SUserMaps UserMapsLoad(const std::string& sDayMap, const std::string& sNightMap)
     // An equirectangular map at the driver's limit is twice as wide as high.
     const long long maxPixels = nMaxSize > 0 ? (long long)nMaxSize * nMaxSize / 2 : 0;
 
-    SMiscImage day;
+    SDecodedImage day;
     const bool bDay = !sDayMap.empty() && UserMapRead(sDayMap, "day map", maxPixels, &day);
-    SMiscImage night;
+    SDecodedImage night;
     if (!sNightMap.empty() && UserMapRead(sNightMap, "night map", maxPixels, &night))
         maps.nNight = Upload(std::move(night));
     if (!bDay) return maps;
 
     if (!maps.nNight && sNightMap.empty()) maps.nNight = Upload(UserMapDarkened(day));
-    SMiscImage mask;
+    SDecodedImage mask;
     mask.width = day.width;
     mask.height = day.height;
     mask.channels = 1;

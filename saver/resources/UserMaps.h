@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/Misc.h"
+#include "resources/ImageDecode.h"
 
 struct SUserMaps {
     unsigned int nDay = 0;       // 0: the world's own day map
@@ -15,12 +15,12 @@ struct SUserMaps {
 };
 
 // The day map darkened, as the night side of a map that comes without lights.
-SMiscImage UserMapDarkened(const SMiscImage& day);
+SDecodedImage UserMapDarkened(const SDecodedImage& day);
 
 // Reads and decodes one map file; false, after one line on stderr naming it, when the file is
 // missing or unreadable, not a JPEG or PNG, beyond maxPixels (0: any size) or 1 texel across.
 // The line is said once a process for each file and reason (every display loads the maps).
-bool UserMapRead(const std::string& sPath, const char* szWhat, long long maxPixels, SMiscImage* pImage);
+bool UserMapRead(const std::string& sPath, const char* szWhat, long long maxPixels, SDecodedImage* pImage);
 
 // Textures for the maps named (empty: none), in the current context. The caller deletes them.
 SUserMaps UserMapsLoad(const std::string& sDayMap, const std::string& sNightMap);

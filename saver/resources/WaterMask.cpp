@@ -9,10 +9,12 @@
 
 namespace {
 
-// Coast ramp, in texels from a water texel's centre to the nearest land texel's centre: the texel
-// beside the shore stays almost dark, full glint three texels out.
-constexpr float RAMP_START = 0.75f;
-constexpr float RAMP_END = 3.0f;
+// Coast ramp, in texels from a water texel's centre to the nearest land texel's centre: linear,
+// so that no step between neighbours is steep; the texel beside the shore is a quarter lit, the
+// glint full from two and a half texels out. A wider ramp leaves a dark rim round every coast
+// and a dark hole round every small island.
+constexpr float RAMP_START = 0.5f;
+constexpr float RAMP_END = 2.5f;
 constexpr int REACH = 3;  // the search window's half width; RAMP_END must not exceed it
 
 float SmoothStep(float e0, float e1, float x) {
@@ -58,7 +60,8 @@ std::vector<uint8_t> DeriveWaterMask(const uint8_t* pTexels, int nWidth, int nHe
                 best = std::min(best, dy * dy + row[(size_t)yy * nWidth + x]);
             }
             const size_t i = (size_t)y * nWidth + x;
-            const float shore = best >= INF ? 1.0f : SmoothStep(RAMP_START, RAMP_END, std::sqrt((float)best));
+            const float shore = best >= INF ? 1.0f
+                                            : std::min(std::max((std::sqrt((float)best) - RAMP_START) / (RAMP_END - RAMP_START), 0.0f), 1.0f);
             mask[i] = (uint8_t)std::lround(255.0f * shore * SmoothStep(0.5f, 1.0f, wet[i]));
         }
     return mask;

@@ -9,9 +9,11 @@
 
 #include "core/AppConfig.h"
 #include "core/Assert.h"
+#include "resources/ImageDecode.h"
+#include "resources/TextureBatch.h"
+#include "resources/Textures.h"
 #include "scene/Camera.h"
 #include "core/Drawer.h"
-#include "core/Misc.h"
 #include "resources/PackReader.h"
 #include "resources/UserMaps.h"
 #include "scene/TrueSky.h"
@@ -53,10 +55,10 @@ int CDeviceObjects::Init() {
         {"Stars.jpg", &m_nStarsTexture, false},
     };
     for (const auto& t : textures) {
-        MiscLaterTextures(t.bLater);
-        MiscGetTexture(t.name, t.pTexture);
+        TextureBatchLater(t.bLater);
+        TextureLookup(t.name, t.pTexture);
     }
-    MiscLaterTextures(false);
+    TextureBatchLater(false);
 
     m_pPlanet = AddMesh("Planet", MESH_PLANET);
     if (!m_pPlanet) return 0;
@@ -99,7 +101,7 @@ int CDeviceObjects::Init() {
         for (int i = 1;; i++) {
             snprintf(szName, sizeof(szName), "Photo%.2d.jpg", i);
             auto looks = [](const std::unique_ptr<IData>& p) {
-                return p && MiscLooksDecodable((const unsigned char*)p->GetData(), p->GetSize());
+                return p && ImageLooksDecodable((const unsigned char*)p->GetData(), p->GetSize());
             };
             std::unique_ptr<IData> pData = CPackReader::LoadData(szName);
             if (!looks(pData)) {
@@ -114,9 +116,9 @@ int CDeviceObjects::Init() {
         if (!vPictures.empty()) m_pPhotoFolder.reset(new CPhotoFolder(std::move(vPictures), true));
     }
 
-    MiscLaterTextures(true);
-    MiscGetTexture("Border.png", &m_nBorderTexture);
-    MiscLaterTextures(false);
+    TextureBatchLater(true);
+    TextureLookup("Border.png", &m_nBorderTexture);
+    TextureBatchLater(false);
 
     // The shuffle and the random starting group divide by the number of photos and by a third
     // of it: with no photo there is nothing to shuffle, and with fewer than three the only

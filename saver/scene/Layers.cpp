@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "scene/Camera.h"
+#include "resources/TextureBatch.h"
 #include "scene/DeviceObjects.h"
 #include "gl/MaskedDraw.h"
 #include "scene/Passes.h"
@@ -107,7 +108,7 @@ int CDeviceObjects::RenderLayerSphere(float fTime, int i) {
     D3DXMATRIX matWorld = matSpin * matScale * m_matPlanet;
 
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, pLayer->m_nTexture);
+    TextureBind(GL_TEXTURE_2D, pLayer->m_nTexture);
     GLColorARGB(pLayer->m_dwColor);
     if (pLayer->m_pMesh) pLayer->m_pMesh->RenderShaded(fTime, 0.0, &matWorld, true);
 
@@ -132,7 +133,7 @@ int CDeviceObjects::RenderLayerImage(float, int i) {
                                          CCameraWrapper::Instance()->m_vEye, m_vSunPos);
     if (!pLayer->m_bSunAlpha || b >= 0.001f) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, pLayer->m_nTexture);
+        TextureBind(GL_TEXTURE_2D, pLayer->m_nTexture);
         // Outside the picture the disc repeats the edge texels, not the picture.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
@@ -236,7 +237,7 @@ int CDeviceObjects::RenderCircle() {
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_nAtmosphereTexture);
+    TextureBind(GL_TEXTURE_2D, m_nAtmosphereTexture);
 
     // A band 12 units wide straddling the rim; t runs across it from the outer edge inwards.
     CVertexBatch& batch = CVertexBatch::Scratch();

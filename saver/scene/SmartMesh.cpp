@@ -11,9 +11,10 @@
 #include <unordered_map>
 
 #include "core/Assert.h"
+#include "resources/TextureBatch.h"
+#include "resources/Textures.h"
 #include "scene/Camera.h"
 #include "core/GL.h"
-#include "core/Misc.h"
 #include "resources/PackReader.h"
 
 namespace {
@@ -69,7 +70,7 @@ int CSmartMesh::Init(const char* szName) {
     for (int i = 0; i < m_Model.GetNumMaterials(); i++) {
         ms3d_material_t* pMaterial = m_Model.GetMaterial(i);
         unsigned int nTexture = 0;
-        MiscGetTexture(pMaterial->texture, &nTexture);
+        TextureLookup(pMaterial->texture, &nTexture);
         pMaterial->id = nTexture;
     }
     BuildCorners();
@@ -246,7 +247,7 @@ unsigned int CSmartMesh::GroupTexture(int nGroup) {
 static void BindGroupTexture(unsigned int nTexture) {
     if (nTexture) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, nTexture);
+        TextureBind(GL_TEXTURE_2D, nTexture);
     } else {
         glDisable(GL_TEXTURE_2D);
     }
@@ -325,7 +326,7 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-        glBindTexture(GL_TEXTURE_2D, nTexture1);
+        TextureBind(GL_TEXTURE_2D, nTexture1);
 
         DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0 | CVertexBatch::TEX1,
                   [&](const float* n, SVertex& v) {
@@ -370,7 +371,7 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, nTexture2);
+        TextureBind(GL_TEXTURE_2D, nTexture2);
         DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0,
                   [&](const float* n, SVertex& v) {
                       v.r = 1.0f;

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/AppConfig.h"
+#include "resources/TextureBatch.h"
+#include "resources/Textures.h"
 #include "scene/Camera.h"
 #include "scene/DeviceObjects.h"
 #include "gl/MagnifyFilter.h"
@@ -171,10 +173,10 @@ int CDeviceObjects::CreateFlare() {
     if (!ShowSun()) return 1;
     char szName[1024];
     std::snprintf(szName, sizeof(szName), "Sun.png");
-    MiscGetTexture(szName, &m_aFlareTextures[0]);
+    TextureLookup(szName, &m_aFlareTextures[0]);
     for (int i = 1; i <= 8; ++i) {
         std::snprintf(szName, sizeof(szName), "f%d.jpg", i);
-        MiscGetTexture(szName, &m_aFlareTextures[i]);
+        TextureLookup(szName, &m_aFlareTextures[i]);
     }
     return 1;
 }
@@ -203,13 +205,13 @@ int CDeviceObjects::RenderStars() {
     // Unit 0 tints the star's size-class sprite by its colour; unit 1 adds the untinted glow.
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_nStarsTexture);
+    TextureBind(GL_TEXTURE_2D, m_nStarsTexture);
     glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-    glBindTexture(GL_TEXTURE_2D, m_nStarsTexture);
+    TextureBind(GL_TEXTURE_2D, m_nStarsTexture);
 
     // Most stars lie outside the view at any moment: only those that can show are sent. A
     // corner's clip position is the centre's plus d times that of the right or up direction.
@@ -278,7 +280,7 @@ int CDeviceObjects::RenderSun(float, const D3DXVECTOR3& vPos) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_aFlareTextures[0]);
+    TextureBind(GL_TEXTURE_2D, m_aFlareTextures[0]);
 
     // The view's rotation transposed: a corner (x, y, 0) becomes x * right + y * up.
     const D3DXMATRIX& v = CCameraWrapper::Instance()->m_matView;
@@ -356,7 +358,7 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
         const float hw = flare.fHalfSize;
         const float hh = flare.bStreak ? 1.0f : flare.fHalfSize;
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, m_aFlareTextures[flare.nTexture]);
+        TextureBind(GL_TEXTURE_2D, m_aFlareTextures[flare.nTexture]);
         const unsigned int r = (unsigned int)((float)((flare.dwColor >> 16) & 0xFF) * f);
         const unsigned int g = (unsigned int)((float)((flare.dwColor >> 8) & 0xFF) * f);
         const unsigned int b = (unsigned int)((float)(flare.dwColor & 0xFF) * f);

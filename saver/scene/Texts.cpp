@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "core/AppConfig.h"
+#include "gl/TextureUpload.h"
+#include "resources/ImageDecode.h"
+#include "resources/TextureBatch.h"
 #include "scene/DeviceObjects.h"
 #include "core/Misc.h"
 #include "resources/PackReader.h"
@@ -148,7 +151,7 @@ void BeginGlyphs(GLuint nFont, unsigned int dwColor) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, nFont);
+    TextureBind(GL_TEXTURE_2D, nFont);
     GLColorARGB(dwColor);
     CVertexBatch::Scratch().Clear();
 }
@@ -308,9 +311,9 @@ void CDeviceObjects::UpdateFolderPhotos() {
     }
     m_pPhotoFolder->Want(vToMake);
     for (int nOrder : vToMake) {
-        SMiscImage framed;
+        SDecodedImage framed;
         if (m_pPhotoFolder->Take(nOrder, &framed) == CPhotoFolder::READY) {
-            m_vPhotos[(size_t)nOrder] = MiscUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
+            m_vPhotos[(size_t)nOrder] = TextureUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
             CSharedPhotos::Add(PhotoKey(nOrder), m_vPhotos[(size_t)nOrder]);
         }
     }
@@ -320,10 +323,10 @@ GLuint CDeviceObjects::FolderPhoto(int nOrder) {
     if (nOrder < 0 || (size_t)nOrder >= m_vPhotos.size()) return 0;
     GLuint& nPhoto = m_vPhotos[(size_t)nOrder];
     if (!nPhoto) nPhoto = CSharedPhotos::Take(PhotoKey(nOrder));
-    SMiscImage framed;
+    SDecodedImage framed;
     // Made ahead during the caption before; waited for only when that was too short.
     if (!nPhoto && m_pPhotoFolder->Wait(nOrder, &framed) == CPhotoFolder::READY) {
-        nPhoto = MiscUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
+        nPhoto = TextureUploadImage(std::move(framed), m_pPhotoFolder->Encoded());
         CSharedPhotos::Add(PhotoKey(nOrder), nPhoto);
     }
     return nPhoto;
