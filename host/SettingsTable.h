@@ -85,6 +85,11 @@ void ReadSheet(IConfigSheet* sheet, SAppConfig* cfg);
 bool ParseSettingValue(const SSettingRow& row, const std::string& spelled, const char* value,
                        SAppConfig* cfg, std::string* pError);
 
+// KEY=VALUE, a line per setting in the table's order.
+std::string SettingsDump(const SAppConfig& cfg);
+// A whole decimal number from lo to hi and nothing after it, as the settings and options take it.
+bool ParseLongInRange(const char* s, long lo, long hi, long* pOut);
+
 // Settings given on the command line for one run; they win over the store at every start.
 struct SRunOverrides {
     SAppConfig values;           // the given settings' values; the others unused

@@ -75,8 +75,8 @@ TEST(EarthWorld, ThePlanetShowsTheRealContinentsWhereTheRotationPutsThem) {
     // The pack's day map, as the texture holds it (the generators tune NASA's colours a little).
     std::unique_ptr<IData> packed = CPackReader::LoadData("Halcyra.jpg");
     ASSERT_TRUE(packed);
-    SMiscImage dayMap;
-    ASSERT_TRUE(MiscDecodeImage((const unsigned char*)packed->GetData(), packed->GetSize(), &dayMap));
+    SDecodedImage dayMap;
+    ASSERT_TRUE(ImageDecode((const unsigned char*)packed->GetData(), packed->GetSize(), &dayMap));
     const int SIZE = 320;
     COffscreenContext context;
     ASSERT_TRUE(context.Create(SIZE, SIZE)) << context.Error();

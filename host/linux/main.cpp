@@ -81,13 +81,17 @@ int main(int argc, char** argv) {
     }
     switch (line.eMode) {
     case SHostCommandLine::HELP:
-        fputs(Usage(), stdout);
+        fputs(Usage().c_str(), stdout);
         return 0;
     case SHostCommandLine::VERSION:
         printf("halcyra %s\n", HALCYRA_VERSION);
         return 0;
     case SHostCommandLine::CONFIGURE:
         return RunConfigureSheet(argc, argv);
+    case SHostCommandLine::PRINT_SETTINGS:
+        HalcyraScreenSaverView::SetRunOverrides(line.overrides);
+        fputs(SettingsDump(HalcyraScreenSaverView::RunSettings()).c_str(), stdout);
+        return 0;
     case SHostCommandLine::IDLE_WATCH: {
         SIdleWatchOptions watch;
         HalcyraScreenSaverView::SetRunOverrides(line.overrides);  // -idle-minutes N for this run
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
     // The world (stored, or -world for this run) picks the pack unless --pack names one.
     HalcyraScreenSaverView::SetRunOverrides(line.overrides);
     const std::string world = HalcyraScreenSaverView::RunSettings().m_sWorld;
-    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack, world);
+    const std::string pack = FindMediaPack(line.sPack, world);
     HalcyraScreenSaverView::SetMediaPackPath(pack);
 
     SRunOverrides overrides = line.overrides;

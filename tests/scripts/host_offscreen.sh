@@ -8,7 +8,9 @@ src=$2
 source "$src/tests/scripts/host_common.bash"
 unset DISPLAY WAYLAND_DISPLAY
 
-"$halcyra" --help | grep -q -- "--offscreen" || fail "--help does not list the modes"
+# Through a file: grep -q ends at its first match, and a longer help would then meet a closed pipe.
+"$halcyra" --help >"$tmp/help" || fail "--help failed"
+grep -q -- "--offscreen" "$tmp/help" || fail "--help does not list the modes"
 "$halcyra" --version | grep -qx "halcyra [0-9][0-9.]*" || fail "--version"
 
 # Bad options: one line on standard error, status 2.

@@ -82,7 +82,7 @@ while read -r arg; do
     "$halcyra" ${arg//%/$value} --version >/dev/null 2>"$tmp/err" ||
       fail "halcyra rejects '${arg//%/$value}' from halcyra.xml: $(cat "$tmp/err")"
   done
-  grep -qE -- "(^|[[:space:]])${arg%% *}([[:space:]]|$)" "$tmp/help" ||
+  grep -qE -- "(^|[[:space:]])${arg%% *}([[:space:],]|$)" "$tmp/help" ||
     fail "halcyra --help does not list ${arg%% *}"
 done <"$tmp/args"
 
