@@ -19,6 +19,7 @@
 #include "host/linux/OffscreenRun.h"
 #include "host/linux/Options.h"
 #include "host/sdl/SdlHost.h"
+#include "host/wayland/WaylandGlobals.h"
 #include "host/wayland/WaylandHost.h"
 #include "saver/resources/PackReader.h"
 #include "saver/scene/TrueSky.h"
@@ -151,6 +152,12 @@ int main(int argc, char** argv) {
         if (status != WAYLAND_NO_LAYER_SHELL) return status;
     }
     if (NoDisplay()) return 2;
+    // SDL's Wayland start crashes on a compositor without a seat (weston's headless backend).
+    const std::string problem = SdlWaylandProblem(autoWayland);
+    if (!problem.empty()) {
+        fprintf(stderr, "halcyra: %s\n", problem.c_str());
+        return 2;
+    }
 
     SSdlHostOptions sdl;
     sdl.eKind = line.eMode == SHostCommandLine::WINDOW    ? SSdlHostOptions::WINDOW

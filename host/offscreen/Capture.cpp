@@ -58,10 +58,13 @@ bool CaptureOpaquePixels(COffscreenContext* pContext, std::vector<unsigned char>
     return true;
 }
 
-bool CaptureSavePng(COffscreenContext* pContext, const std::string& path) {
+bool CaptureSavePng(COffscreenContext* pContext, const std::string& path, std::string* pError) {
     std::vector<unsigned char> pixels;
-    return CaptureOpaquePixels(pContext, &pixels) &&
-           WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pixels.data());
+    if (!CaptureOpaquePixels(pContext, &pixels)) {
+        if (pError) *pError = "cannot read the picture back";
+        return false;
+    }
+    return WritePngRGBA(path.c_str(), pContext->Width(), pContext->Height(), pixels.data(), pError);
 }
 
 std::string CaptureFramePath(const SCaptureOptions& options, int nFrame) {

@@ -40,6 +40,6 @@ std::string CaptureFramePath(const SCaptureOptions& options, int nFrame);
 class COffscreenContext;
 // Writes the context's picture as it is seen: opaque. The blended passes leave the framebuffer's
 // alpha below 1 where they drew, which a screen ignores but a PNG viewer would show.
-bool CaptureSavePng(COffscreenContext* pContext, const std::string& path);
+bool CaptureSavePng(COffscreenContext* pContext, const std::string& path, std::string* pError = nullptr);
 // The same picture as top-down RGBA pixels.
 bool CaptureOpaquePixels(COffscreenContext* pContext, std::vector<unsigned char>* pPixels);

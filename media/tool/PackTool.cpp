@@ -31,6 +31,7 @@ const char* USAGE =
     "       halcyra-pack extract PACK ENTRY [OUT]\n"
     "                                          write one entry to OUT (default: its name, - for stdout)\n"
     "       halcyra-pack unpack PACK FOLDER    write every entry into FOLDER (a start for your own pack)\n"
+    "       halcyra-pack --version | --help\n"
     "The password is taken from HALCYRA_PACK_PASSWORD, else the built-in default.\n";
 
 const char* Password()
@@ -305,6 +306,16 @@ int main(int argc, char** argv)
         std::fputs(USAGE, stdout);
         return 0;
     }
-    std::fputs(USAGE, stderr);
+    if (cmd == "--version" && argc == 2) {
+        std::puts("halcyra-pack " HALCYRA_VERSION);
+        return 0;
+    }
+    static const char* const commands[] = {"build", "list", "check", "extract", "unpack"};
+    if (cmd.empty())
+        std::fputs(USAGE, stderr);
+    else if (std::find(std::begin(commands), std::end(commands), cmd) != std::end(commands))
+        std::fprintf(stderr, "halcyra-pack: wrong number of arguments for %s (see halcyra-pack --help)\n", cmd.c_str());
+    else
+        std::fprintf(stderr, "halcyra-pack: unknown command '%s' (see halcyra-pack --help)\n", cmd.c_str());
     return 2;
 }

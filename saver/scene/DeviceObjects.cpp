@@ -221,7 +221,7 @@ int CDeviceObjects::Render(float fTime, float fElapsed, const _D3DXMATRIXA16& ma
 
     if (eType == RENDER_FULL) {
         RenderTexts();
-        if (fTime < 2.0f) FadeToBlack(1.0f - fTime * 0.5f, false);
+        if (fTime < OPENING_FADE_SECONDS) FadeToBlack(1.0f - fTime / OPENING_FADE_SECONDS, false);
     }
     return 1;
 }

@@ -47,7 +47,8 @@ diff -u "$tmp/listed" "$tmp/installed" >&2 || fail "installed files missing from
 [ -s "$tmp/clip.mp4" ] || fail "the installed program's clip is empty"
 HALCYRA_VIDEO_MODULE=$tmp/none.so "$halcyra" --offscreen --pack "$usr/share/halcyra/media.dat" --frames 3 \
   --size 64x36 --video "$tmp/none.mp4" 2>"$tmp/err" && fail "a clip without the video module succeeded"
-grep -q 'not installed' "$tmp/err" || fail "no video module: '$(cat "$tmp/err")'"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q 'not installed: install the package halcyra-video' "$tmp/err" ||
+  fail "no video module: '$(cat "$tmp/err")'"
 HALCYRA_VIDEO_MODULE=$tmp/none.so "$halcyra" --offscreen --pack "$usr/share/halcyra/media.dat" --frames 1 \
   --size 64x36 --output "$tmp" 2>"$tmp/err" || fail "frames need the video module: $(cat "$tmp/err")"
 
