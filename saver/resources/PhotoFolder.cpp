@@ -286,6 +286,16 @@ CPhotoFolder::EResult CPhotoFolder::Wait(int index, SDecodedImage* framed) {
     return READY;
 }
 
+// Once a process for each picture, however many displays' folders try it.
+void CPhotoFolder::SayCannotShow(const std::string& name) {
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!said.insert(name).second) return;
+    fprintf(stderr, "halcyra: %s: not a picture Halcyra can show (damaged, or more than %lld megapixels); its frame stays empty\n",
+            name.c_str(), MAX_PIXELS / 1000000);
+}
+
 void CPhotoFolder::Run(std::shared_ptr<SState> state) {
     SState& s = *state;
     std::unique_lock<std::mutex> lock(s.m_Mutex);
@@ -302,13 +312,9 @@ void CPhotoFolder::Run(std::shared_ptr<SState> state) {
                                            ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed,
                                                        MAX_PIXELS)
                                      : Load(file, &framed);
-        // Each picture is tried once: its failure is said once.
-        if (!ok) {
-            const std::string& name = !s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
-                                                                                               : std::string("a photo");
-            fprintf(stderr, "halcyra: %s: not a picture Halcyra can show (damaged, or more than %lld megapixels); its frame stays empty\n",
-                    name.c_str(), MAX_PIXELS / 1000000);
-        }
+        if (!ok)
+            SayCannotShow(!s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
+                                                                                   : std::string("a photo"));
         lock.lock();
         s.m_nBusy = -1;
         if (ok)
