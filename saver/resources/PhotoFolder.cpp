@@ -1,6 +1,8 @@
 // PhotoFolder.cpp - scanning a folder of pictures by name, and the worker that reads, decodes and
 // frames the ones the photo groups will show next.
 #include "resources/PhotoFolder.h"
+
+#include "core/SayOnce.h"
 #include "resources/ImageDecode.h"
 
 #include <cstdio>
@@ -288,12 +290,8 @@ CPhotoFolder::EResult CPhotoFolder::Wait(int index, SDecodedImage* framed) {
 
 // Once a process for each picture, however many displays' folders try it.
 void CPhotoFolder::SayCannotShow(const std::string& name) {
-    static std::mutex lock;
-    static std::set<std::string> said;
-    std::lock_guard<std::mutex> hold(lock);
-    if (!said.insert(name).second) return;
-    fprintf(stderr, "halcyra: %s: not a picture Halcyra can show (damaged, or more than %lld megapixels); its frame stays empty\n",
-            name.c_str(), MAX_PIXELS / 1000000);
+    SayOnce(name + ": not a picture Halcyra can show (damaged, or more than " + std::to_string(MAX_PIXELS / 1000000) +
+            " megapixels); its frame stays empty");
 }
 
 void CPhotoFolder::Run(std::shared_ptr<SState> state) {
