@@ -15,7 +15,7 @@ test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   lintian debootstrap debian-archive-keyring desktop-file-utils
   xscreensaver pulseaudio pulseaudio-utils
-  sway grim swayidle weston dbus-x11
+  sway grim swayidle weston dbus-x11 mate-screensaver
   ffmpeg
 )
 
