@@ -97,6 +97,12 @@ for p in "halcyra $arch" "halcyra-data all" "halcyra-video $arch"; do
   [ -f "$(deb $p)" ] || fail "no $(basename "$(deb $p)"): the packages' version is not the project's $version"
 done
 ls "$out"/*.deb | grep -v -E '/halcyra(-data|-video)?(-dbgsym)?_' && fail "unexpected packages"
+for p in "halcyra $arch" "halcyra-data all" "halcyra-video $arch"; do
+  # shellcheck disable=SC2086
+  f=$(deb $p)
+  echo "$name: ${p% *}: $(( $(stat -c %s "$f") / 1024 )) kB, installed $(dpkg-deb -f "$f" Installed-Size) kB," \
+    "Depends: $(dpkg-deb -f "$f" Depends)"
+done
 
 # What is in each: these files and nothing else, the hack being the program.
 contents() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort; }
