@@ -1,5 +1,6 @@
 // fuzz_image.cpp - the texture decoder (stb_image and the DDS reader) over arbitrary bytes, then
 // the power-of-two scaling and the mipmap chain, all on the CPU: no OpenGL call is made.
+#include "saver/resources/Budgets.h"
 #include "saver/resources/ImageDecode.h"
 #include "saver/resources/MipChain.h"
 
@@ -10,16 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    // Pictures that claim millions of pixels only make the run slow, not the search better.
-    int w = 0, h = 0, n = 0;
-    if (ImageInfo(data, (int)size, &w, &h, &n) &&
-        (int64_t)w * h > (1 << 16))
-        return 0;
+    // No filter of its own on the sides a header claims: the decoder measures them against the
+    // texture budget itself, and that check is part of what is searched.
     // The decoder's own buffer (stb_image's, not copied) or, from the DDS reader, the vector.
     SDecodedImage image;
     SDecoderPixels decoded = NoDecoderPixels();
     if (!ImageDecodeForTexture(data, (int)size, &image, nullptr, &decoded))
         return 0;
+    if ((long long)image.width * image.height > budget::MAX_TEXTURE_PIXELS)
+        abort();
     if (image.width < 1 || image.height < 1 || image.channels < 1 || image.channels > 4 ||
         image.pixels.size() != (decoded ? 0 : (size_t)image.width * image.height * image.channels))
         abort();

@@ -1,5 +1,6 @@
 // fuzz_photo.cpp - a picture from the user's photo folder over arbitrary bytes: the Exif
 // orientation reader, then decoding, turning upright and framing, all on the CPU.
+#include "saver/resources/Budgets.h"
 #include "saver/resources/ImageDecode.h"
 #include "saver/resources/PhotoFolder.h"
 
@@ -12,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int orientation = CPhotoFolder::JpegOrientation(data, size);
     if (orientation < 1 || orientation > 8)
         abort();
-    // Pictures that claim millions of pixels only make the run slow, not the search better.
+    // The photo budget itself decides which pictures are decoded, so its check is searched too.
     SDecodedImage picture;
-    if (!ImageDecode(data, (int)size, &picture, 1 << 16))
+    if (!ImageDecode(data, (int)size, &picture, budget::MAX_PHOTO_PIXELS))
         return 0;
+    if ((long long)picture.width * picture.height > budget::MAX_PHOTO_PIXELS)
+        abort();
     picture = CPhotoFolder::Oriented(picture, orientation);
     SDecodedImage framed;
     if (!CPhotoFolder::Frame(picture, &framed))

@@ -121,7 +121,8 @@ private:
     std::unique_ptr<IConfigSheet> IBConfigSheet;
     // What the store held when the sheet was filled: a close writes only what differs from it.
     SAppConfig m_SheetLoaded;
-    std::string m_sStoreProblem;  // why the store could not be read when the sheet was filled
+    std::string m_sStoreProblem;  // what of the store could not be read when the sheet was filled
+    bool m_bStoreUnreadable = false;  // not at all: it is never written
     bool m_bIsPreview;
     bool m_bAnimating = false;
     std::function<void()> m_Overlay;

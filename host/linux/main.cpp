@@ -47,6 +47,7 @@ std::string FindMediaPack(const std::string& given, const std::string& world) {
     const SPackChoice choice =
         ChooseMediaPack(given, world, {ProgramFolder(), std::string(HALCYRA_DATADIR)}, IsReadableFile);
     HalcyraScreenSaverView::SetMediaPackNotice(choice.sNotice);
+    if (given.empty()) CPackReader::SetPlacesSearched(choice.searched);
     return choice.sPath;
 }
 

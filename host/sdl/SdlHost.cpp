@@ -198,8 +198,11 @@ SHostFrame CSdlHost::PlaceForeignWindow(int w, int h, bool bStarting) {
         const double now = GetTime();
         SSceneRecord record;
         bool adopted = false;
-        JoinSceneRecord(SceneRecordPath(getenv("DISPLAY")), now, (unsigned int)(long long)now,
-                        SCENE_JOIN_WINDOW, &record, &adopted);
+        std::string why;
+        if (!JoinSceneRecord(SceneRecordPath(getenv("DISPLAY")), now, (unsigned int)(long long)now,
+                             SCENE_JOIN_WINDOW, &record, &adopted, &why))
+            fprintf(stderr, "halcyra: cannot share one scene with the other monitors through %s; this one draws its own\n",
+                    why.c_str());
         m_bShared = true;
         m_Shared.nSeed = record.nSeed;
         m_Shared.dStartTime = record.dStart;
