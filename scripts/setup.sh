@@ -17,6 +17,8 @@ test_packages=(
   xscreensaver pulseaudio pulseaudio-utils
   sway grim swayidle weston dbus-x11
   ffmpeg
+  # The idle watch's GNOME test: a headless shell, its D-Bus session, the test's helpers.
+  gnome-shell dbus-daemon libglib2.0-bin python3-gi
 )
 
 SUDO=""

@@ -252,6 +252,10 @@ TEST(HostOptions, ParsingCases) {
         {{"-bogus"}, "unknown option '-bogus' (try --help)"},
         {{"root"}, "unexpected argument 'root' (try --help)"},
         {{"-h", "-bogus"}, nullptr},  // --help ends the reading
+        {{"--idle-watch", "--idle", "3"}, nullptr},
+        {{"--idle-watch", "--idle", "0"}, "bad --idle '0', expected 1 to 86400 seconds"},
+        {{"--idle", "3"}, "--idle goes with --idle-watch"},
+        {{"--idle-watch", "--window"}, "--window cannot be combined with another mode"},
     };
     for (const SCase& c : cases) {
         std::string joined;
@@ -295,4 +299,11 @@ TEST(HostOptions, ParsingCases) {
     EXPECT_FALSE(cfg.m_bAllScreensSame);
     EXPECT_TRUE(sound.line.overrides.Has(&SAppConfig::m_bAllScreensSame));
     EXPECT_FALSE(sound.line.overrides.Has(&SAppConfig::m_bShowTexts));
+    // The idle watch hands each saver the other options, values with their flags, in order.
+    const SParsed watch = Parse({"-no-sound", "--idle", "5", "--idle-watch", "-volume", "20", "--pack", "p.dat", "-fps"});
+    ASSERT_TRUE(watch.ok) << watch.error;
+    EXPECT_EQ(watch.line.eMode, SHostCommandLine::IDLE_WATCH);
+    EXPECT_EQ(watch.line.nIdleSeconds, 5);
+    EXPECT_EQ(watch.line.saverArgs,
+              (std::vector<std::string>{"-no-sound", "-volume", "20", "--pack", "p.dat", "-fps"}));
 }

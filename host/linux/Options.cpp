@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/sdl/ForeignWindow.h"
 #include "saver/math/Almanac.h"
@@ -110,6 +111,19 @@ const SOption PROGRAM_OPTIONS[] = {
      [](SParse& p, const char*) { return p.Mode(SHostCommandLine::OFFSCREEN); }},
     {"--configure", nullptr, NONE, nullptr, OPTIONS_MODES, "the settings sheet",
      [](SParse& p, const char*) { return p.Mode(SHostCommandLine::CONFIGURE); }},
+    {"--idle-watch", nullptr, NONE, nullptr, OPTIONS_MODES,
+     "stay in the background and start the full-screen saver when the session has been idle for "
+     "the stored minutes, ending it on input (GNOME, or an X server's screen-saver extension); "
+     "the other options pass to each saver",
+     [](SParse& p, const char*) { return p.Mode(SHostCommandLine::IDLE_WATCH); }},
+    {"--idle", nullptr, VALUE, "SECONDS", OPTIONS_MODES,
+     "with --idle-watch: the delay for this run instead of the stored minutes",
+     [](SParse& p, const char* v) {
+         long n = 0;
+         if (!ParseLongInRange(v, 1, 86400, &n)) return p.Bad(v, "1 to 86400 seconds");
+         p.pLine->nIdleSeconds = (int)n;
+         return true;
+     }},
     {"--help", "-h", NONE, nullptr, OPTIONS_MODES, "this list",
      [](SParse& p, const char*) {
          p.pLine->eMode = SHostCommandLine::HELP;
@@ -329,6 +343,7 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
     p.pError = pError;
     for (int i = 1; i < argc && !p.bDone; ++i) {
         const char* arg = argv[i];
+        const int first = i;
         if (arg[0] != '-' || !arg[1]) return p.Fail(std::string("unexpected argument '") + arg + "' (try --help)");
         p.sSpelled = arg;
         p.sName = arg + (arg[1] == '-' ? 2 : 1);
@@ -356,8 +371,11 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
         }
         const bool ok = option->pSetting ? ApplySetting(p, value, *option->pSetting) : option->pApply(p, value);
         if (!ok) return false;
+        if (strcmp(option->sName, "--idle-watch") && strcmp(option->sName, "--idle"))
+            line.saverArgs.insert(line.saverArgs.end(), argv + first, argv + i + 1);
     }
     if (p.bDone) return true;
+    if (line.nIdleSeconds && line.eMode != SHostCommandLine::IDLE_WATCH) return p.Fail("--idle goes with --idle-watch");
     // The last picture too: the scene runs to it.
     const SCaptureOptions& c = line.capture;
     const double last = c.dTime + CaptureStride(c.dEvery) / 30.0 * (c.nFrames - 1);

@@ -15,6 +15,7 @@
 #include "host/ScreenSaverView.h"
 #include "host/SessionBus.h"
 #include "host/gtk/SheetLauncher.h"
+#include "host/idle/IdleWatchRun.h"
 #include "host/linux/OffscreenRun.h"
 #include "host/linux/Options.h"
 #include "host/sdl/SdlHost.h"
@@ -93,6 +94,17 @@ int main(int argc, char** argv) {
         HalcyraScreenSaverView::SetRunOverrides(line.overrides);
         fputs(SettingsDump(HalcyraScreenSaverView::RunSettings()).c_str(), stdout);
         return 0;
+    case SHostCommandLine::IDLE_WATCH: {
+        SIdleWatchOptions watch;
+        HalcyraScreenSaverView::SetRunOverrides(line.overrides);  // -idle-minutes N for this run
+        const int stored = HalcyraScreenSaverView::RunSettings().m_nIdleMinutes;
+        const int minutes = stored < 1 ? 1 : stored > 120 ? 120 : stored;
+        watch.nDelaySeconds = (unsigned int)(line.nIdleSeconds > 0 ? line.nIdleSeconds : 60 * minutes);
+        watch.saverArgs = line.saverArgs;
+        // A bare X session without a bus has no GNOME to ask: no bus is launched to find out.
+        StopSessionBusAutolaunch();
+        return RunIdleWatch(watch);
+    }
     case SHostCommandLine::AUTO: {
         const char* x11 = getenv("DISPLAY");
         const char* wl = getenv("WAYLAND_DISPLAY");

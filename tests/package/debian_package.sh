@@ -109,11 +109,13 @@ expect halcyra "$arch" <<'EOF'
 /usr/bin/halcyra
 /usr/bin/halcyra-pack
 /usr/lib/x86_64-linux-gnu/halcyra/libhalcyra-sheet.so
+/usr/lib/systemd/user/halcyra-idle.service
 /usr/libexec/xscreensaver/halcyra
 /usr/share/applications/screensavers/halcyra.desktop
 /usr/share/doc/halcyra/changelog.gz
 /usr/share/doc/halcyra/copyright
 /usr/share/halcyra/ConfigureSheet.ui
+/usr/share/halcyra/halcyra-idle.desktop
 /usr/share/man/man1/halcyra-pack.1.gz
 /usr/share/man/man6/halcyra.6.gz
 /usr/share/xscreensaver/config/halcyra.xml

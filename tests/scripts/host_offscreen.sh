@@ -102,6 +102,20 @@ done
 [ $span_ok -eq 2 ] || fail "the spanning seam is broken ($span_ok of 2 frames continuous)"
 [ $slip_bad -eq 2 ] || fail "the seam measure cannot see a 20-row slip"
 
+# A spanning picture joins as one wide display's picture would: at 10 s the sun's rays and haze
+# lie across the seam, and the columns either side of it match the wide picture's (the flare
+# chain once turned its rays by where the sun stood on each display).
+"$halcyra" --offscreen --layout 200x150+0+0,200x150+200+0 --time 10 -span -no-captions -no-photos \
+  --output "$tmp/pair" 2>>"$tmp/err" || fail "the pair: status $?"
+"$halcyra" --offscreen --size 400x150 --time 10 -no-captions -no-photos --output "$tmp/wide" 2>>"$tmp/err" ||
+  fail "the wide display: status $?"
+convert "$tmp/pair/frame_0000_display1.png" -crop 2x150+198+0 +repage "$tmp/pair/frame_0000_display2.png" \
+  -crop 2x150+0+0 +repage +append "$tmp/pair_seam.png"
+convert "$tmp/wide/frame_0000.png" -crop 4x150+198+0 +repage "$tmp/wide_seam.png"
+differ=$(compare -metric AE -fuzz 1% "$tmp/pair_seam.png" "$tmp/wide_seam.png" null: 2>&1 || true)
+note "columns 198 to 201 of the pair against the wide picture: $differ of 600 pixels differ"
+[ "$differ" -le 12 ] || fail "the spanning picture does not join as the wide one: $differ of 600 pixels differ"
+
 # A display above and one to the left of the main one: each frame has its own size.
 "$halcyra" --offscreen --pack "$build/media.dat" --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>>"$tmp/err" ||
   fail "three displays: status $?"
