@@ -152,9 +152,19 @@ void IdleWatchLost(const char* why) {
 
 int RunIdleWatch(const SIdleWatchOptions& options) {
     std::unique_ptr<IIdleMonitor> monitor;
-    if (CGnomeIdleMonitor::Available()) {
-        monitor.reset(new CGnomeIdleMonitor);
-    } else {
+    // A GNOME session's watcher may start while the shell is still coming up: it waits a while
+    // for Mutter's monitor rather than take another. Under any other Wayland compositor the X
+    // server is Xwayland, which sees only the input its own windows get: no monitor there.
+    const char* desktop = getenv("XDG_CURRENT_DESKTOP");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    const bool gnome = desktop && strstr(desktop, "GNOME");
+    for (int tries = gnome ? 30 : 1; tries > 0 && !monitor; --tries) {
+        if (CGnomeIdleMonitor::Available())
+            monitor.reset(new CGnomeIdleMonitor);
+        else if (tries > 1)
+            usleep(500 * 1000);
+    }
+    if (!monitor && !gnome && !(wayland && *wayland)) {
         auto x = std::make_unique<CXScreenSaverMonitor>();
         if (x->Open()) monitor = std::move(x);
     }

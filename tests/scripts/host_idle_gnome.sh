@@ -47,7 +47,7 @@ export WAYLAND_DISPLAY=wayland-0
 py() { /usr/bin/python3 bin/gnome_session.py "$@"; }
 
 t0=$SECONDS
-LP_NUM_THREADS=2 bin/halcyra --idle-watch --idle 3 -fps -no-sound 2>err &
+XDG_CURRENT_DESKTOP=GNOME LP_NUM_THREADS=2 bin/halcyra --idle-watch --idle 3 -fps -no-sound 2>err &
 watch=$!
 source bin/idle_watch.bash
 
