@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# halcyra --offscreen: frames are reproducible for a given command line, and bad options get a plain
-# message and a non-zero status. Called with the build directory and the source directory.
+# halcyra --offscreen: frames are reproducible for a given command line, bad options get a plain
+# message and a non-zero status, any accepted --time is reached quickly, and a pack's missing,
+# damaged or oversized entries are each named in one line. Called with the build directory and
+# the source directory.
 set -euo pipefail
 build=$1
 out=$(mktemp -d)
@@ -66,4 +68,21 @@ for line in "Sun.png: not a picture Halcyra can show (damaged); it is drawn with
   [ "$(grep -cxF "halcyra: $line" "$out/msg")" -eq 1 ] || fail "not once: $line: $(cat "$out/msg")"
 done
 [ "$(grep -c "" "$out/msg")" -eq 3 ] || fail "more than the two lines and the summary: $(cat "$out/msg")"
+# Entries whose directory claims more than an entry may hold: refused unread, and named.
+python3 - "$build/media.dat" "$out/lying.dat" <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+i = d.find(b'PK\x01\x02')
+while i >= 0:  # each central directory entry: its name at 46, its uncompressed size at 24
+    n = struct.unpack_from('<H', d, i + 28)[0]
+    if bytes(d[i + 46:i + 46 + n]) in (b'Sun.png', b'Satellite01.mdl'):
+        struct.pack_into('<I', d, i + 24, 300 << 20)
+    i = d.find(b'PK\x01\x02', i + 4)
+open(sys.argv[2], 'wb').write(d)
+PY
+capture --size 64x36 --pack "$out/lying.dat" --time 60 --output "$out/f" 2>"$out/msg" || fail "status $? with lying entries"
+for name in Sun.png Satellite01.mdl; do
+  grep -q "^halcyra: $name: too large (it declares 300 MiB, more than the 256 MiB an entry may have); it is" "$out/msg" ||
+    fail "$name's refusal is not said: $(cat "$out/msg")"
+done
 echo "scene_capture: ok"
