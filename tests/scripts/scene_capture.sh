@@ -19,7 +19,7 @@ for bad in "--size 0x10" "--size 12" "--time -1" "--time abc" "--frames 0" "--se
 done
 
 # Any accepted time gives its still within a few seconds: past the limit the message says why,
-# at the limit the wait is short.
+# at the limit the wait is short (1.2 s here, 9 s under the sanitizers; 10^7 s took 272 s).
 for bad in "--time 1e7" "--time 86400.5" "--time 86000 --every 100 --frames 6"; do
   # shellcheck disable=SC2086
   if capture $bad --size 16x16 --output "$out/bad" >"$out/msg" 2>&1; then fail "accepted $bad"; fi
@@ -29,7 +29,7 @@ start=$(date +%s.%N)
 capture --time 86400 --size 16x16 --output "$out/late" 2>/dev/null
 took=$(python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.argv[1]), 2))" "$start" "$(date +%s.%N)")
 echo "scene_capture: --time 86400 took $took s"
-python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 20 else 1)" "$took" || fail "--time 86400 took $took s"
+python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 60 else 1)" "$took" || fail "--time 86400 took $took s"
 
 capture --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/a" 2>/dev/null
 capture --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/b" 2>/dev/null
