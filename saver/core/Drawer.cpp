@@ -5,7 +5,6 @@
 
 #include <strings.h>
 #include <sys/time.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +17,7 @@
 #include "resources/Textures.h"
 #include "scene/Camera.h"
 #include "core/GL.h"
+#include "core/HeapPolicy.h"
 #include "core/Misc.h"
 #include "resources/PackCheck.h"
 #include "resources/PackReader.h"
@@ -330,11 +330,9 @@ void CDrawer::ReleaseTextures()
     m_TextureIDs.clear();
     m_TextureFlags.clear();
     m_nSplashTexture = 0;
-#ifdef __GLIBC__
     // Hand the freed pages back, so that a stopped view leaves the process as small as it found
     // it. No glFinish: a locker may have destroyed the window already, and GLX would flush into it.
-    malloc_trim(0);
-#endif
+    HeapRelease();
 }
 
 unsigned int CDrawer::LoadTexture(const char* name, bool bMipmap)

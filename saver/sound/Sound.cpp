@@ -21,9 +21,9 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
-#include <thread>
 #include <vector>
 
+#include "core/TaskQueue.h"
 #include "resources/PackReader.h"
 
 namespace snd {
@@ -54,7 +54,7 @@ static bool IsOggName(const char* name) {
 // The music's voice and its worker. The lock guards what the drawing thread and the worker both
 // touch: the play request, whether the track is in, and the buffer list.
 struct SMusic {
-    std::thread worker;
+    bool bWorker = false;  // a worker was posted and not yet stopped; drawing thread only
     std::mutex lock;
     std::condition_variable wake;
     std::atomic<bool> bReleased{false};
@@ -168,16 +168,24 @@ void MusicWorker() {
     }
 }
 
+void CancelMusicWorker() {
+    SMusic& m = g_Music;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.bCancel = true;
+    }
+    m.wake.notify_all();
+}
+
+CTaskGroup g_MusicWorker(CancelMusicWorker);
+
 // Waits for the worker; its voice and buffers are deleted with the rest by the caller.
 void StopMusicWorker() {
     SMusic& m = g_Music;
-    if (m.worker.joinable()) {
-        {
-            std::lock_guard<std::mutex> hold(m.lock);
-            m.bCancel = true;
-        }
-        m.wake.notify_all();
-        m.worker.join();
+    if (m.bWorker) {
+        CancelMusicWorker();
+        g_MusicWorker.Wait();
+        m.bWorker = false;
     }
     m.bCancel = false;
     m.bReleased = false;
@@ -459,13 +467,14 @@ int sndCreateMusic(const char* name) {
     m.pack = CPackReader::Source();
     m.sEntry = name;
     m.start = start;
-    m.worker = std::thread(MusicWorker);
+    m.bWorker = true;
+    g_MusicWorker.Post(MusicWorker);
     return m.nHandle;
 }
 
 void sndReleaseMusic() {
     SMusic& m = g_Music;
-    if (m.bReleased.load(std::memory_order_relaxed) || !m.worker.joinable()) return;
+    if (m.bReleased.load(std::memory_order_relaxed) || !m.bWorker) return;
     {
         std::lock_guard<std::mutex> hold(m.lock);
         m.bReleased = true;
