@@ -88,7 +88,7 @@ D3DXVECTOR3 RimBandColor(const D3DXVECTOR3& vNormal) {
 }
 
 int CDeviceObjects::RenderLayerSphere(float fTime, int i) {
-    SLayerSphere* pLayer = static_cast<SLayerSphere*>(m_vLayers[i]);
+    SLayerSphere* pLayer = static_cast<SLayerSphere*>(m_vLayers[i].get());
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glPushAttrib(GL_ENABLE_BIT);
@@ -119,7 +119,7 @@ int CDeviceObjects::RenderLayerSphere(float fTime, int i) {
 }
 
 int CDeviceObjects::RenderLayerImage(float, int i) {
-    const SLayerImage* pLayer = static_cast<const SLayerImage*>(m_vLayers[i]);
+    const SLayerImage* pLayer = static_cast<const SLayerImage*>(m_vLayers[i].get());
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
