@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/AppConfig.h"
 #include "core/Assert.h"
@@ -192,7 +193,8 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         const bool bCreated = pSaver->CreateRender(&m_RenderInfo);
         CPackReader::KeepLoaded(false);
         if (!bCreated) {
-            m_sError = "this display's scene could not be loaded (more than 10 displays?)";
+            m_sError = "this display's scene could not be loaded (more than " +
+                       std::to_string((int)CD3DScreensaver::MAX_RENDER_UNITS) + " displays?)";
             // A unit that registered but failed to load would never be deleted (Done passes over
             // a drawer that did not start), keeping the scene alive with a dead unit: undo it.
             pSaver->DeleteRender(&m_RenderInfo);

@@ -25,6 +25,7 @@
 
 #include "core/TaskQueue.h"
 #include "resources/PackReader.h"
+#include "math/Pi.h"
 
 namespace snd {
 
@@ -404,7 +405,7 @@ bool sndSetPitch(int handle, float fPitch) {
 bool sndSetPan(int handle, float fPan) {
     if (!Valid(handle) || !IsRelative(handle)) return false;
     // -1 full left, 0 straight ahead, +1 full right, on the unit circle around the listener.
-    float angle = (float)((1.0 - fPan) * M_PI * 0.5);
+    float angle = (float)((1.0 - fPan) * MATH_PI * 0.5);
     alSource3f(SourceArray[handle], AL_POSITION, cosf(angle), 0.0f, -sinf(angle));
     return true;
 }
