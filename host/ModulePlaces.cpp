@@ -30,7 +30,7 @@ std::vector<std::string> ModuleCandidates(const SModulePlaces& places) {
     if (!exeDir.empty()) {
         candidates.push_back(exeDir + "/" + places.szFromBindir + name);
         const std::string buildDir = std::string(places.szBuildDir) + "/";
-        if ((exeDir + "/").compare(0, buildDir.size(), buildDir) == 0)
+        if (*places.szBuildDir && (exeDir + "/").compare(0, buildDir.size(), buildDir) == 0)
             candidates.push_back(places.szModuleBuildDir + name);
     }
     candidates.push_back(places.szInstalledDir + name);

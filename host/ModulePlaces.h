@@ -8,7 +8,7 @@
 struct SModulePlaces {
     const char* szEnv;             // an environment variable that names the module outright
     const char* szFromBindir;      // the installed module's folder relative to the program's
-    const char* szBuildDir;        // the build tree: a program running from it ...
+    const char* szBuildDir;        // the build tree (empty: none known): a program running from it ...
     const char* szModuleBuildDir;  // ... takes the module built here
     const char* szInstalledDir;    // the configured prefix's folder
     const char* szName;            // the module's file name

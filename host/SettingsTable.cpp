@@ -17,27 +17,15 @@ const char* const WORLDS[] = {"earth", "halcyra", nullptr};
 // One maker per kind, so a row reads as what it is.
 SSettingRow Row(const char* key, ESettingKind kind, ESheetOutlet outlet, const char* flag,
                 const char* xmlId, const char* help) {
-    SSettingRow r{};
-    r.sKey = key;
-    r.eKind = kind;
-    r.eOutlet = outlet;
-    r.sFlag = flag;
-    r.sXmlId = xmlId;
-    r.sHelp = help;
-    return r;
+    return {key, kind, nullptr, nullptr, nullptr, outlet, flag, nullptr, nullptr, xmlId, 0, 0, nullptr, false, help};
 }
-SSettingRow Bool(const char* key, int SAppConfig::*member, ESheetOutlet outlet, const char* on,
+void SetMember(SSettingRow* r, int SAppConfig::*member) { r->pInt = member; }
+void SetMember(SSettingRow* r, bool SAppConfig::*member) { r->pBool = member; }
+template <class T>
+SSettingRow Bool(const char* key, T SAppConfig::*member, ESheetOutlet outlet, const char* on,
                  const char* off, const char* xmlId, const char* help) {
     SSettingRow r = Row(key, ESettingKind::BOOL, outlet, on, xmlId, help);
-    r.pInt = member;
-    r.sOffFlag = off;
-    r.nMax = 1;
-    return r;
-}
-SSettingRow Bool(const char* key, bool SAppConfig::*member, ESheetOutlet outlet, const char* on,
-                 const char* off, const char* xmlId, const char* help) {
-    SSettingRow r = Row(key, ESettingKind::BOOL, outlet, on, xmlId, help);
-    r.pBool = member;
+    SetMember(&r, member);
     r.sOffFlag = off;
     r.nMax = 1;
     return r;
@@ -99,16 +87,6 @@ static_assert(sizeof(ROWS) / sizeof(ROWS[0]) <= sizeof(SRunOverrides::given) * 8
               "the overrides have a bit for every row");
 const std::vector<SSettingRow> SETTINGS(std::begin(ROWS), std::end(ROWS));
 
-bool ParseLong(const char* s, long lo, long hi, long* pOut) {
-    if (!s || !*s) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = strtol(s, &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    *pOut = v;
-    return true;
-}
-
 bool IsChoice(const SSettingRow& row, const std::string& name) {
     for (const char* const* c = row.ppChoices; c && *c; ++c)
         if (name == *c) return true;
@@ -129,6 +107,16 @@ int Clamp(const SSettingRow& row, int v) { return v < row.nMin ? row.nMin : v > 
 size_t Index(const SSettingRow& row) { return (size_t)(&row - SETTINGS.data()); }
 
 }  // namespace
+
+bool ParseLongInRange(const char* s, long lo, long hi, long* pOut) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(s, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    *pOut = v;
+    return true;
+}
 
 const std::vector<SSettingRow>& SettingsTable() { return SETTINGS; }
 
@@ -189,17 +177,27 @@ std::string SettingText(const SSettingRow& row, const SAppConfig& cfg) {
     return SettingIsText(row) ? SettingString(row, cfg) : std::to_string(SettingInt(row, cfg));
 }
 
-void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg) {
+void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg, std::string* pBad) {
     const SSettingRow* anchor = nullptr;
     for (const SSettingRow& r : SETTINGS)
         if (r.bGrouped && !anchor) anchor = &r;
-    const bool haveGroup = anchor && store.HasKey(anchor->sKey);
+    // A grouped key that is there but cannot be read still says the group was stored.
+    const bool haveGroup = anchor && (store.HasKey(anchor->sKey) || store.HasBadInteger(anchor->sKey));
+    // Each value stands alone: one that cannot be read keeps its default and costs nothing else.
+    const auto unread = [&](const SSettingRow& r) {
+        if (!store.HasBadInteger(r.sKey)) return false;
+        if (pBad) *pBad += std::string(pBad->empty() ? "" : ", ") + r.sKey + "=" + store.RawValue(r.sKey);
+        return true;
+    };
     for (const SSettingRow& r : SETTINGS) {
         if (r.bGrouped) {
-            if (haveGroup) SetSettingInt(r, cfg, store.IntegerForKey(r.sKey));
+            if (haveGroup && !unread(r)) SetSettingInt(r, cfg, store.IntegerForKey(r.sKey));
         } else if (!SettingIsText(r)) {
             // Read straight from the member by its feature, so held in range here.
-            if (store.HasKey(r.sKey)) SetSettingInt(r, cfg, Clamp(r, store.IntegerForKey(r.sKey)));
+            if (store.HasKey(r.sKey))
+                SetSettingInt(r, cfg, Clamp(r, store.IntegerForKey(r.sKey)));
+            else
+                unread(r);
         } else if (r.eKind == ESettingKind::CHOICE) {
             const std::string name = store.StringForKey(r.sKey);
             if (IsChoice(r, name)) SetSettingString(r, cfg, name);
@@ -262,7 +260,7 @@ bool ParseSettingValue(const SSettingRow& row, const std::string& spelled, const
     case ESettingKind::PERCENT:
     case ESettingKind::INT_RANGE: {
         long n = 0;
-        if (!ParseLong(value, row.nMin, row.nMax, &n)) {
+        if (!ParseLongInRange(value, row.nMin, row.nMax, &n)) {
             *pError = "bad " + spelled + " '" + v + "', expected " + std::to_string(row.nMin) + " to " +
                       std::to_string(row.nMax);
             return false;
@@ -298,6 +296,12 @@ bool ParseSettingValue(const SSettingRow& row, const std::string& spelled, const
 bool SRunOverrides::Has(const SSettingRow& row) const { return (given >> Index(row)) & 1; }
 
 void SRunOverrides::Give(const SSettingRow& row) { given |= 1ull << Index(row); }
+
+std::string SettingsDump(const SAppConfig& cfg) {
+    std::string text;
+    for (const SSettingRow& r : SETTINGS) text += std::string(r.sKey) + "=" + SettingText(r, cfg) + "\n";
+    return text;
+}
 
 void SRunOverrides::ApplyTo(SAppConfig* cfg) const {
     for (const SSettingRow& r : SETTINGS)

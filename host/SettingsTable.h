@@ -72,8 +72,9 @@ void CopySetting(const SSettingRow& row, const SAppConfig& from, SAppConfig* to)
 // The value as text: the dump's and the store's form ("1", "50", "earth", a path).
 std::string SettingText(const SSettingRow& row, const SAppConfig& cfg);
 
-// Every setting the store holds, over *cfg (which holds the defaults).
-void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg);
+// Every setting the store holds, over *cfg (which holds the defaults). A number that cannot be
+// read keeps its default and is listed in *pBad ("Key=value, Key=value").
+void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg, std::string* pBad = nullptr);
 // Sets in the store the settings whose values differ between now and was (what the store held
 // when the sheet was filled), and all seven grouped ones when the store has none of them yet.
 void WriteChangedSettings(const SAppConfig& now, const SAppConfig& was, CSettingsStore* store);
@@ -84,6 +85,11 @@ void ReadSheet(IConfigSheet* sheet, SAppConfig* cfg);
 // one-line reason when it is not one the row takes.
 bool ParseSettingValue(const SSettingRow& row, const std::string& spelled, const char* value,
                        SAppConfig* cfg, std::string* pError);
+
+// KEY=VALUE, a line per setting in the table's order.
+std::string SettingsDump(const SAppConfig& cfg);
+// A whole decimal number from lo to hi and nothing after it, as the settings and options take it.
+bool ParseLongInRange(const char* s, long lo, long hi, long* pOut);
 
 // Settings given on the command line for one run; they win over the store at every start.
 struct SRunOverrides {

@@ -19,6 +19,7 @@
 #include "saver/core/GL.h"
 #include "saver/core/Misc.h"
 #include "saver/resources/PackReader.h"
+#include "saver/scene/DeviceObjects.h"
 #include "saver/sound/Sound.h"
 
 namespace {
@@ -98,6 +99,7 @@ bool COffscreenCapture::OpenClip(const SDesktopDisplay& main, std::string* pErro
     SClipMusic music;
     music.fGain = m_Options.fClipVolume;
     music.dStart = m_Options.dTime;
+    music.dFadeIn = OPENING_FADE_SECONDS;
     std::unique_ptr<IData> pOgg = m_Options.bClipMusic ? CPackReader::LoadData("music.ogg") : nullptr;
     if (pOgg && !sndDecodeOgg(pOgg->GetData(), pOgg->GetSize(), &music.vSamples, &music.nChannels, &music.nRate))
         music.vSamples.clear();
@@ -134,10 +136,7 @@ bool COffscreenCapture::DrawPicture(int picture, std::string* pError) {
             if (k == 0 && !m_pClip->AddFrame(m_Pixels.data(), pError)) return false;
         } else {
             const std::string path = OffscreenFramePath(m_Options, picture, (int)k, (int)m_Views.size());
-            if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), m_Pixels.data())) {
-                *pError = "cannot write " + path;
-                return false;
-            }
+            if (!WritePngRGBA(path.c_str(), context.Width(), context.Height(), m_Pixels.data(), pError)) return false;
         }
         if (k == 0 && !m_Options.sContactSheet.empty())
             m_Sheet.Add(m_Pixels.data(), context.Width(), context.Height(), g_Timer.m_dTime);
@@ -154,10 +153,7 @@ bool COffscreenCapture::DrawPicture(int picture, std::string* pError) {
 
 bool COffscreenCapture::Finish(std::string* pError) {
     if (m_pClip && !m_pClip->Close(pError)) return false;
-    if (!m_Options.sContactSheet.empty() && !m_Sheet.Write(m_Options.sContactSheet)) {
-        *pError = "cannot write " + m_Options.sContactSheet;
-        return false;
-    }
+    if (!m_Options.sContactSheet.empty() && !m_Sheet.Write(m_Options.sContactSheet, pError)) return false;
     return true;
 }
 

@@ -15,9 +15,11 @@
 #include "host/ScreenSaverView.h"
 #include "host/SessionBus.h"
 #include "host/gtk/SheetLauncher.h"
+#include "host/idle/IdleWatchRun.h"
 #include "host/linux/OffscreenRun.h"
 #include "host/linux/Options.h"
 #include "host/sdl/SdlHost.h"
+#include "host/wayland/WaylandGlobals.h"
 #include "host/wayland/WaylandHost.h"
 #include "saver/core/HeapPolicy.h"
 #include "saver/resources/PackReader.h"
@@ -46,7 +48,8 @@ std::string ProgramFolder() {
 std::string FindMediaPack(const std::string& given, const std::string& world) {
     const SPackChoice choice =
         ChooseMediaPack(given, world, {ProgramFolder(), std::string(HALCYRA_DATADIR)}, IsReadableFile);
-    if (!choice.sNotice.empty()) fprintf(stderr, "%s\n", choice.sNotice.c_str());
+    HalcyraScreenSaverView::SetMediaPackNotice(choice.sNotice);
+    if (given.empty()) CPackReader::SetPlacesSearched(choice.searched);
     return choice.sPath;
 }
 
@@ -99,13 +102,28 @@ int main(int argc, char** argv) {
     }
     switch (line.eMode) {
     case SHostCommandLine::HELP:
-        fputs(Usage(), stdout);
+        fputs(Usage().c_str(), stdout);
         return 0;
     case SHostCommandLine::VERSION:
         printf("halcyra %s\n", HALCYRA_VERSION);
         return 0;
     case SHostCommandLine::CONFIGURE:
         return RunConfigureSheet(argc, argv);
+    case SHostCommandLine::PRINT_SETTINGS:
+        HalcyraScreenSaverView::SetRunOverrides(line.overrides);
+        fputs(SettingsDump(HalcyraScreenSaverView::RunSettings()).c_str(), stdout);
+        return 0;
+    case SHostCommandLine::IDLE_WATCH: {
+        SIdleWatchOptions watch;
+        HalcyraScreenSaverView::SetRunOverrides(line.overrides);  // -idle-minutes N for this run
+        const int stored = HalcyraScreenSaverView::RunSettings().m_nIdleMinutes;
+        const int minutes = stored < 1 ? 1 : stored > 120 ? 120 : stored;
+        watch.nDelaySeconds = (unsigned int)(line.nIdleSeconds > 0 ? line.nIdleSeconds : 60 * minutes);
+        watch.saverArgs = line.saverArgs;
+        // A bare X session without a bus has no GNOME to ask: no bus is launched to find out.
+        StopSessionBusAutolaunch();
+        return RunIdleWatch(watch);
+    }
     case SHostCommandLine::AUTO: {
         const char* x11 = getenv("DISPLAY");
         const char* wl = getenv("WAYLAND_DISPLAY");
@@ -120,7 +138,7 @@ int main(int argc, char** argv) {
     // The world (stored, or -world for this run) picks the pack unless --pack names one.
     HalcyraScreenSaverView::SetRunOverrides(line.overrides);
     const std::string world = HalcyraScreenSaverView::RunSettings().m_sWorld;
-    const std::string pack = FindMediaPack(line.sPack.empty() ? line.capture.sPack : line.sPack, world);
+    const std::string pack = FindMediaPack(line.sPack, world);
     HalcyraScreenSaverView::SetMediaPackPath(pack);
 
     SRunOverrides overrides = line.overrides;
@@ -154,6 +172,12 @@ int main(int argc, char** argv) {
         if (status != WAYLAND_NO_LAYER_SHELL) return status;
     }
     if (NoDisplay()) return 2;
+    // SDL's Wayland start crashes on a compositor without a seat (weston's headless backend).
+    const std::string problem = SdlWaylandProblem(autoWayland);
+    if (!problem.empty()) {
+        fprintf(stderr, "halcyra: %s\n", problem.c_str());
+        return 2;
+    }
 
     SSdlHostOptions sdl;
     sdl.eKind = line.eMode == SHostCommandLine::WINDOW    ? SSdlHostOptions::WINDOW

@@ -1,6 +1,5 @@
 // Capture.h - reproducible offscreen frames of the scene: a simulated clock that steps exactly
-// 1/30 s, fixed random seeds, and one PNG per frame. Used by halcyra-capture and by the
-// `halcyra --offscreen` mode.
+// 1/30 s, fixed random seeds, and one PNG per frame, for the `halcyra --offscreen` mode.
 #pragma once
 
 #include <string>
@@ -14,19 +13,11 @@ struct SCaptureOptions {
     double dEvery = 0.0;     // scene seconds between pictures; 0: every frame
     unsigned int nSeed = 1;  // replaces both random seeds
     std::string sOutput = ".";
-    std::string sPack;       // the media pack; empty means the caller's default
     std::string sContactSheet;  // a PNG of every picture shrunk into a grid; empty: none
     std::string sVideo;         // a clip (.webm or .mp4) of the main display instead of PNGs
     bool bClipMusic = true;     // the clip carries the music, at fClipVolume (0 to 1)
     float fClipVolume = 1.0f;
 };
-
-// Reads --size WxH --time T --frames N --every S --seed S --output DIR --pack PATH
-// --contact-sheet FILE --video FILE from argv[first..argc);
-// "--offscreen" is accepted and ignored. False with a plain message on a bad or unknown option.
-bool ParseCaptureOptions(int argc, const char* const* argv, int first, SCaptureOptions* pOptions,
-                         std::string* pError);
-const char* CaptureUsage();
 
 // The simulated clock replaces GetTime() until removed; each step advances it by 1/30 s.
 void CaptureClockInstall();
@@ -49,6 +40,6 @@ std::string CaptureFramePath(const SCaptureOptions& options, int nFrame);
 class COffscreenContext;
 // Writes the context's picture as it is seen: opaque. The blended passes leave the framebuffer's
 // alpha below 1 where they drew, which a screen ignores but a PNG viewer would show.
-bool CaptureSavePng(COffscreenContext* pContext, const std::string& path);
+bool CaptureSavePng(COffscreenContext* pContext, const std::string& path, std::string* pError = nullptr);
 // The same picture as top-down RGBA pixels.
 bool CaptureOpaquePixels(COffscreenContext* pContext, std::vector<unsigned char>* pPixels);

@@ -15,7 +15,7 @@ const int GAP = 8;
 const int LABEL = BUILTIN_FONT_CELL_H / 2 + 6;  // label row under each thumbnail (font at half size)
 
 // Writes text at half the font's size, in grey, with its top-left corner at (x, y).
-void Label(std::vector<unsigned char>* pSheet, int sheetW, int sheetH, int x, int y, const char* text) {
+void DrawLabel(std::vector<unsigned char>* pSheet, int sheetW, int sheetH, int x, int y, const char* text) {
     const int cw = BUILTIN_FONT_CELL_W / 2, ch = BUILTIN_FONT_CELL_H / 2;
     for (int i = 0; text[i]; ++i) {
         const int g = (unsigned char)text[i] - BUILTIN_FONT_FIRST;
@@ -61,12 +61,18 @@ void CContactSheet::Add(const unsigned char* pRGBA, int nWidth, int nHeight, dou
     m_Thumbs.push_back(std::move(thumb));
 }
 
-bool CContactSheet::Write(const std::string& path) const {
-    if (m_Thumbs.empty()) return false;
+bool CContactSheet::Write(const std::string& path, std::string* pError) const {
+    if (m_Thumbs.empty()) {
+        *pError = "no pictures for the contact sheet " + path;
+        return false;
+    }
     const int n = (int)m_Thumbs.size();
     const int cols = std::min(m_nColumns, n), rows = (n + cols - 1) / cols;
     const int cellW = m_nThumbWidth + GAP, cellH = m_nThumbHeight + LABEL + GAP;
     const int W = cols * cellW + GAP, H = rows * cellH + GAP;
+    std::vector<double> times;
+    for (const SThumb& thumb : m_Thumbs) times.push_back(thumb.dTime);
+    const int decimals = Decimals(times);
     std::vector<unsigned char> sheet((size_t)W * H * 4, 0);
     for (size_t i = 3; i < sheet.size(); i += 4) sheet[i] = 255;
     for (int i = 0; i < n; ++i) {
@@ -74,15 +80,32 @@ bool CContactSheet::Write(const std::string& path) const {
         for (int y = 0; y < m_nThumbHeight; ++y)
             std::copy_n(&m_Thumbs[(size_t)i].rgba[(size_t)y * m_nThumbWidth * 4], (size_t)m_nThumbWidth * 4,
                         &sheet[((size_t)(oy + y) * W + ox) * 4]);
-        const double t = m_Thumbs[(size_t)i].dTime;
-        char text[32];
-        const int m = (int)(t / 60.0);
-        const double s = t - 60.0 * m;
-        if (std::fabs(s - std::round(s)) < 0.005)
-            std::snprintf(text, sizeof(text), "%d:%02d", m, (int)std::round(s));
-        else
-            std::snprintf(text, sizeof(text), "%d:%05.2f", m, s);
-        Label(&sheet, W, H, ox, oy + m_nThumbHeight + 3, text);
+        DrawLabel(&sheet, W, H, ox, oy + m_nThumbHeight + 3, Label(m_Thumbs[(size_t)i].dTime, decimals).c_str());
     }
-    return WritePngRGBA(path.c_str(), W, H, sheet.data());
+    return WritePngRGBA(path.c_str(), W, H, sheet.data(), pError);
+}
+
+std::string CContactSheet::Label(double dTime, int nDecimals) {
+    nDecimals = std::min(std::max(nDecimals, 0), 2);
+    const long long scale = nDecimals == 0 ? 1 : nDecimals == 1 ? 10 : 100;
+    // Rounded once, in units of the last digit shown; minutes and seconds come from that count.
+    const long long units = std::llround(std::max(dTime, 0.0) * (double)scale);
+    const long long minutes = units / (60 * scale), rest = units % (60 * scale);
+    char text[48];
+    if (nDecimals == 0)
+        std::snprintf(text, sizeof(text), "%lld:%02lld", minutes, rest);
+    else
+        std::snprintf(text, sizeof(text), "%lld:%02lld.%0*lld", minutes, rest / scale, nDecimals, rest % scale);
+    return text;
+}
+
+int CContactSheet::Decimals(const std::vector<double>& times) {
+    // The simulated clock adds 1/30 s steps, so a time "on" a grid is within a hair of it.
+    for (int d = 0; d < 2; ++d) {
+        const double scale = d == 0 ? 1.0 : 10.0;
+        bool onGrid = true;
+        for (double t : times) onGrid = onGrid && std::fabs(t * scale - std::round(t * scale)) < 1e-3;
+        if (onGrid) return d;
+    }
+    return 2;
 }

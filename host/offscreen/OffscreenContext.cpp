@@ -218,9 +218,5 @@ bool COffscreenContext::SavePng(const char* path)
     // viewer would composite over its background and show washed out.
     for (size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;
-    if (!WritePngRGBA(path, m_nWidth, m_nHeight, pixels.data())) {
-        m_sError = "cannot write PNG";
-        return false;
-    }
-    return true;
+    return WritePngRGBA(path, m_nWidth, m_nHeight, pixels.data(), &m_sError);
 }

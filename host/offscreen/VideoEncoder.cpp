@@ -7,6 +7,8 @@
 // in 52 CPU-s; drawing a frame costs more than either fast setting encodes it.
 #include "host/offscreen/VideoEncoder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,6 +72,9 @@ struct CFfmpegVideoEncoder::SState {
     long long nMusicOut = 0;      // music samples (per channel) taken so far
     long long nAudioPts = 0;      // samples sent to the audio encoder
     bool bHeader = false;
+    std::string sPath;
+    bool bCreated = false;   // the file exists: made by this clip
+    bool bFinished = false;  // ... and holds all of it
 
     ~SState() {
         av_frame_free(&pPicture);
@@ -84,6 +89,8 @@ struct CFfmpegVideoEncoder::SState {
             if (pFormat->pb) avio_closep(&pFormat->pb);
             avformat_free_context(pFormat);
         }
+        // A clip cut short by a failure is no clip: nothing half written stays.
+        if (bCreated && !bFinished) unlink(sPath.c_str());
     }
 
     // Sends a frame (null: the end) and writes every packet that comes out.
@@ -141,10 +148,13 @@ struct CFfmpegVideoEncoder::SState {
         const long long nLoop = (long long)music.vSamples.size() / ch;
         std::vector<int16_t> in((size_t)(nCount * ch));
         const long long s0 = (long long)std::llround(music.dStart * music.nRate);
+        const long long nFade = (long long)std::llround(music.dFadeIn * music.nRate);
         for (long long j = 0; j < nCount; ++j) {
-            const long long at = ((s0 + nMusicOut + j) % nLoop + nLoop) % nLoop;
+            const long long t = s0 + nMusicOut + j;  // the scene's time, in samples
+            const long long at = (t % nLoop + nLoop) % nLoop;
+            const float fade = t < nFade ? (float)t / (float)nFade : 1.0f;
             for (int c = 0; c < ch; ++c) {
-                const float v = (float)music.vSamples[(size_t)(at * ch + c)] * music.fGain;
+                const float v = (float)music.vSamples[(size_t)(at * ch + c)] * music.fGain * fade;
                 in[(size_t)(j * ch + c)] = (int16_t)std::max(-32768.0f, std::min(32767.0f, std::round(v)));
             }
         }
@@ -273,7 +283,14 @@ bool CFfmpegVideoEncoder::Open(const std::string& path, int nWidth, int nHeight,
         *pError = "cannot write " + path + ": " + AvError(r);
         return false;
     }
-    r = avformat_write_header(s.pFormat, nullptr);
+    s.sPath = path;
+    s.bCreated = true;
+    // MP4's index goes before the media once the clip is done (the muxer moves the data up), so a
+    // player or a web page can start the clip from its first bytes.
+    AVDictionary* muxOpts = nullptr;
+    if (!bWebm) av_dict_set(&muxOpts, "movflags", "+faststart", 0);
+    r = avformat_write_header(s.pFormat, &muxOpts);
+    av_dict_free(&muxOpts);
     if (r < 0) {
         *pError = "cannot write " + path + ": " + AvError(r);
         return false;
@@ -317,11 +334,23 @@ bool CFfmpegVideoEncoder::Close(std::string* pError) {
     if (ok && s.pAudio)
         ok = s.QueueMusic(0, true, pError) && s.EncodeQueuedSound(true, pError) &&
              s.Encode(s.pAudio, s.pAudioStream, nullptr, pError);
-    const int r = av_write_trailer(s.pFormat);
+    int r = av_write_trailer(s.pFormat);
     if (ok && r < 0) {
-        *pError = "cannot finish the clip: " + AvError(r);
+        *pError = "cannot finish " + s.sPath + ": " + AvError(r);
         ok = false;
     }
+    // The last buffered bytes, then the close: a full disk may show only there.
+    avio_flush(s.pFormat->pb);
+    if (ok && s.pFormat->pb->error < 0) {
+        *pError = "cannot write " + s.sPath + ": " + AvError(s.pFormat->pb->error);
+        ok = false;
+    }
+    r = avio_closep(&s.pFormat->pb);
+    if (ok && r < 0) {
+        *pError = "cannot write " + s.sPath + ": " + AvError(r);
+        ok = false;
+    }
+    s.bFinished = ok;
     m_p.reset();
     return ok;
 }

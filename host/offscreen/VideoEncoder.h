@@ -8,13 +8,16 @@
 #include <vector>
 
 // The sound track: interleaved 16-bit samples of a loop, played from dStart seconds into it
-// (wrapping round) at the given gain. Empty samples: a clip without sound.
+// (wrapping round) at the given gain. Empty samples: a clip without sound. The loop's time is the
+// scene's: before dFadeIn seconds the music rises from silence in a straight line, as the
+// picture rises from black, so only a clip from the saver's start fades in.
 struct SClipMusic {
     std::vector<int16_t> vSamples;
     int nChannels = 2;
     int nRate = 44100;
     float fGain = 1.0f;
     double dStart = 0.0;
+    double dFadeIn = 0.0;
 };
 
 // The encoder lives in a module, libhalcyra-video.so, that Load maps only for a clip, so that
@@ -27,12 +30,14 @@ public:
     // A new encoder from the module; null, with *pError, when the module cannot be loaded.
     static std::unique_ptr<CVideoEncoder> Load(std::string* pError);
 
-    // .webm or .mp4 (.m4v, .mov); frames of nWidth x nHeight at 30 a second. An odd width or
-    // height loses its last column or row (4:2:0 video needs even sizes). False with *pError.
+    // .webm or .mp4 (.m4v, .mov, with the index at the front so that a player can start it before
+    // the whole file is there); frames of nWidth x nHeight at 30 a second. An odd width or height
+    // loses its last column or row (4:2:0 video needs even sizes). False with *pError. A clip
+    // that fails, or is dropped before Close, leaves no file behind.
     virtual bool Open(const std::string& path, int nWidth, int nHeight, SClipMusic music, std::string* pError) = 0;
     // The next frame, top-down RGBA, and the music that plays during it.
     virtual bool AddFrame(const unsigned char* pRGBA, std::string* pError) = 0;
-    // Drains the encoders and finishes the file.
+    // Drains the encoders and finishes the file; every write and the close are checked.
     virtual bool Close(std::string* pError) = 0;
     // What the file holds, for the progress and the summary ("VP9 and Opus in WebM").
     const std::string& Description() const { return m_sDescription; }

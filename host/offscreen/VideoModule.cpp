@@ -37,6 +37,7 @@ std::unique_ptr<CVideoEncoder> CVideoEncoder::Load(std::string* pError) {
     }
     CVideoEncoder* encoder = s_entry ? s_entry(HALCYRA_VIDEO_MODULE_ABI) : nullptr;
     if (!encoder)
-        *pError = "clips need the video module " HALCYRA_VIDEO_MODULE_NAME ", which is not installed" + reasons;
+        *pError = "clips need the clip encoder " HALCYRA_VIDEO_MODULE_NAME ", which is not installed: install the "
+                  "package " HALCYRA_VIDEO_PACKAGE + reasons;
     return std::unique_ptr<CVideoEncoder>(encoder);
 }

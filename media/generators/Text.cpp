@@ -1,6 +1,9 @@
 // Text.cpp - FreeType glyph rendering with a horizontal squeeze applied as a glyph transform.
 #include "Text.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -14,8 +17,10 @@ CFont::CFont(const char* file, float pixelSize, float xScale) : m_xScale(xScale)
         return;
     }
     if (FT_New_Face(m_Library, path.c_str(), 0, &m_Face) != 0) {
-        m_Face = nullptr;
-        return;
+        // A missing font would leave its text out of the pack without a word: the build stops.
+        std::fprintf(stderr, "halcyra-mediagen: cannot read the font %s (Build-Depends: fonts-dejavu-core, "
+                             "fonts-dejavu-extra)\n", path.c_str());
+        std::_Exit(1);
     }
     FT_Set_Char_Size(m_Face, 0, (FT_F26Dot6)(pixelSize * 64), 72, 72);
     FT_Matrix m = {(FT_Fixed)(xScale * 65536), 0, 0, 0x10000};

@@ -3,6 +3,8 @@
 #include "resources/PhotoFolder.h"
 #include "resources/ImageDecode.h"
 
+#include <cstdio>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -219,8 +221,10 @@ bool CPhotoFolder::Load(const std::string& path, SDecodedImage* framed) {
     return Frame(picture, framed);
 }
 
-CPhotoFolder::CPhotoFolder(std::vector<std::string> files, bool bEncoded) : m_pState(std::make_shared<SState>()) {
+CPhotoFolder::CPhotoFolder(std::vector<std::string> files, bool bEncoded, std::vector<std::string> names)
+    : m_pState(std::make_shared<SState>()) {
     m_pState->m_vFiles = std::move(files);
+    m_pState->m_vNames = std::move(names);
     m_pState->m_bEncoded = bEncoded;
     m_Worker.Post([state = m_pState] { Run(state); });
 }
@@ -289,8 +293,16 @@ void CPhotoFolder::Run(std::shared_ptr<SState> state) {
         SDecodedImage framed;
         const std::string& file = s.m_vFiles[(size_t)index];
         const bool ok = s.m_bEncoded ? file.size() <= 0x7fffffff &&
-                                           ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed)
+                                           ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed,
+                                                       MAX_PIXELS)
                                      : Load(file, &framed);
+        // Each picture is tried once: its failure is said once.
+        if (!ok) {
+            const std::string& name = !s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
+                                                                                               : std::string("a photo");
+            fprintf(stderr, "halcyra: %s: not a picture Halcyra can show (damaged, or more than %lld megapixels); its frame stays empty\n",
+                    name.c_str(), MAX_PIXELS / 1000000);
+        }
         lock.lock();
         s.m_nBusy = -1;
         if (ok)

@@ -89,7 +89,7 @@ SUserMaps UserMapsLoad(const std::string& sDayMap, const std::string& sNightMap)
     GLint nMaxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxSize);
     // An equirectangular map at the driver's limit is twice as wide as high.
-    const long long maxPixels = nMaxSize > 0 ? (long long)nMaxSize * nMaxSize / 2 : 0;
+    const long long maxPixels = nMaxSize > 0 ? (long long)nMaxSize * nMaxSize / 2 : budget::MAX_TEXTURE_PIXELS;
 
     SDecodedImage day;
     const bool bDay = !sDayMap.empty() && UserMapRead(sDayMap, "day map", maxPixels, &day);

@@ -61,6 +61,10 @@ extern const D3DXVECTOR4 AMBIENT_CIRCLE;
 enum EMeshType { MESH_SATELLITE = 0, MESH_PLANET = 1 };
 enum ERenderingType { RENDER_FULL = 0, RENDER_NO_OVERLAY = 1 };
 
+// The whole picture rises from black over the saver's first seconds of scene time (the opening
+// fade); a clip's music rises with it.
+constexpr float OPENING_FADE_SECONDS = 2.0f;
+
 class CDeviceObjects {
 public:
     std::vector<std::unique_ptr<SLayerPlanet>> m_vLayers;

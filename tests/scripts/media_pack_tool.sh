@@ -53,8 +53,26 @@ check "a truncated pack is refused" test $? -eq 1
 check "a missing entry is refused" test $? -eq 1
 "$tool" build "$tmp/nowhere" "$tmp/d.dat" >> "$tmp/out.txt" 2>&1
 check "a missing folder is refused" test $? -eq 1
-"$tool" frobnicate >> "$tmp/out.txt" 2>&1
-check "a bad command prints the usage" test $? -eq 2
+# The command line itself: each case's status, and its first line of output.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+while IFS='|' read -r want first args; do
+  # shellcheck disable=SC2086  # the cases' words split on purpose
+  "$tool" $args > "$tmp/cmd.txt" 2>&1
+  rc=$?
+  check "halcyra-pack $args: status $want" test $rc -eq "$want"
+  check "halcyra-pack $args: '$first'" test "$(head -n 1 "$tmp/cmd.txt")" = "$first"
+  [ "$want" -ne 2 ] || [ -z "$args" ] ||
+    check "halcyra-pack $args: one line" test "$(wc -l < "$tmp/cmd.txt")" -eq 1
+  cat "$tmp/cmd.txt" >> "$tmp/out.txt"
+done <<EOF
+0|halcyra-pack $version|--version
+0|usage: halcyra-pack build FOLDER PACK     pack every file at the top of FOLDER|--help
+2|halcyra-pack: unknown command 'frobnicate' (see halcyra-pack --help)|frobnicate
+2|halcyra-pack: unknown command '-V' (see halcyra-pack --help)|-V
+2|halcyra-pack: wrong number of arguments for list (see halcyra-pack --help)|list
+2|halcyra-pack: wrong number of arguments for build (see halcyra-pack --help)|build a b c
+2|usage: halcyra-pack build FOLDER PACK     pack every file at the top of FOLDER|
+EOF
 
 cat "$tmp/list.txt" "$tmp/wrong.txt" >> "$tmp/out.txt"
 check "the password never appears in the output" bash -c "! grep -q -F -- '$password' '$tmp/out.txt'"

@@ -47,7 +47,8 @@ diff -u "$tmp/listed" "$tmp/installed" >&2 || fail "installed files missing from
 [ -s "$tmp/clip.mp4" ] || fail "the installed program's clip is empty"
 HALCYRA_VIDEO_MODULE=$tmp/none.so "$halcyra" --offscreen --pack "$usr/share/halcyra/media.dat" --frames 3 \
   --size 64x36 --video "$tmp/none.mp4" 2>"$tmp/err" && fail "a clip without the video module succeeded"
-grep -q 'not installed' "$tmp/err" || fail "no video module: '$(cat "$tmp/err")'"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q 'not installed: install the package halcyra-video' "$tmp/err" ||
+  fail "no video module: '$(cat "$tmp/err")'"
 HALCYRA_VIDEO_MODULE=$tmp/none.so "$halcyra" --offscreen --pack "$usr/share/halcyra/media.dat" --frames 1 \
   --size 64x36 --output "$tmp" 2>"$tmp/err" || fail "frames need the video module: $(cat "$tmp/err")"
 
@@ -82,7 +83,7 @@ while read -r arg; do
     "$halcyra" ${arg//%/$value} --version >/dev/null 2>"$tmp/err" ||
       fail "halcyra rejects '${arg//%/$value}' from halcyra.xml: $(cat "$tmp/err")"
   done
-  grep -qE -- "(^|[[:space:]])${arg%% *}([[:space:]]|$)" "$tmp/help" ||
+  grep -qE -- "(^|[[:space:]])${arg%% *}([[:space:],]|$)" "$tmp/help" ||
     fail "halcyra --help does not list ${arg%% *}"
 done <"$tmp/args"
 
@@ -100,6 +101,18 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ "${exec_line%% *}" = halcyra ] || fail "desktop entry runs '$exec_line'"
 # shellcheck disable=SC2086
 "$halcyra" ${exec_line#halcyra} --version >/dev/null 2>&1 || fail "halcyra rejects '$exec_line'"
+
+# The idle watch: a user unit and an autostart entry that run the installed program's watcher,
+# neither where anything would start it for a user who did not ask.
+unit=$usr/lib/systemd/user/halcyra-idle.service
+autostart=$usr/share/halcyra/halcyra-idle.desktop
+[ -f "$unit" ] && [ -f "$autostart" ] || fail "no idle watch unit or autostart entry"
+# The unit names the configured prefix's program (/usr in the package, /usr/local here).
+grep -qE '^ExecStart=/usr(/local)?/bin/halcyra --idle-watch$' "$unit" || fail "the unit runs $(grep ExecStart "$unit")"
+grep -qx 'Exec=halcyra --idle-watch' "$autostart" || fail "the autostart entry runs $(grep Exec= "$autostart")"
+validate=$(desktop-file-validate "$autostart" 2>&1 | grep -v ': hint: ' || true)
+[ -z "$validate" ] || fail "desktop-file-validate: $validate"
+[ ! -e "$tmp/root/etc" ] || fail "something installed under /etc: $(find "$tmp/root/etc" | head -n 3)"
 
 # The man pages: no groff warnings, paths filled in, every option documented.
 man=$usr/share/man/man6/halcyra.6
