@@ -74,6 +74,7 @@ private:
         bool m_bStop = false;
     };
     static void Run(std::shared_ptr<SState> state);
+    static void SayCannotShow(const std::string& name);
 
     std::shared_ptr<SState> m_pState;
     // Abandoned at the folder's end: its task holds the state and returns by itself.

@@ -53,4 +53,17 @@ rc=0
 [ $rc -eq 2 ] || fail "status $rc without a default pack, not 2"
 grep -q "halcyra: no media pack: looked for $out/alone/media.dat and /.*/media.dat$" "$out/msg" ||
   fail "the places searched are not all named: $(cat "$out/msg")"
+# Damaged optional entries: the scene starts without them, and each is named once in a line, as
+# many displays as there are.
+"$build/media/tool/halcyra-pack" unpack "$build/media.dat" "$out/opt" >/dev/null
+echo damaged > "$out/opt/Sun.png"
+echo damaged > "$out/opt/Satellite01.mdl"
+"$build/media/tool/halcyra-pack" build "$out/opt" "$out/opt.dat"
+capture --size 64x36 --layout 64x36+0+0,64x36+64+0 --pack "$out/opt.dat" --time 60 --output "$out/e" 2>"$out/msg" ||
+  fail "status $? with damaged optional entries: $(cat "$out/msg")"
+for line in "Sun.png: not a picture Halcyra can show (damaged); it is drawn without it" \
+            "Satellite01.mdl: not a model Halcyra can read (MS3D version 4); it is left out"; do
+  [ "$(grep -cxF "halcyra: $line" "$out/msg")" -eq 1 ] || fail "not once: $line: $(cat "$out/msg")"
+done
+[ "$(grep -c "" "$out/msg")" -eq 3 ] || fail "more than the two lines and the summary: $(cat "$out/msg")"
 echo "scene_capture: ok"
