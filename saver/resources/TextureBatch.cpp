@@ -224,8 +224,10 @@ void FinishOwner(const ISys* pOwner, bool bUpload) {
 bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
     *pTexture = 0;
     std::unique_ptr<IData> data = CPackReader::LoadData(name);
-    if (!data)
+    if (!data) {
+        TextureSayUnreadable(name);
         return false;
+    }
     std::unique_ptr<SJob> job(new SJob);
     const unsigned char* bytes = (const unsigned char*)data->GetData();
     const int size = data->GetSize();
