@@ -29,6 +29,7 @@ foreach(dir HALCYRA_INSTALL_DATADIR HALCYRA_XSCREENSAVER_CONFIGDIR HALCYRA_SYSTE
   string(REPLACE "_INSTALL_" "_" name "${name}")
   set(${name} "${full}")
 endforeach()
+set(HALCYRA_FULL_MODULEDIR "${CMAKE_INSTALL_FULL_LIBDIR}/halcyra")
 configure_file(${CMAKE_SOURCE_DIR}/data/halcyra.6 ${CMAKE_BINARY_DIR}/data/halcyra.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/data/halcyra-pack.1 ${CMAKE_BINARY_DIR}/data/halcyra-pack.1 @ONLY)
 set(HALCYRA_FULL_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")

@@ -1,6 +1,5 @@
 // fuzz_photo.cpp - a picture from the user's photo folder over arbitrary bytes: the Exif
 // orientation reader, then decoding, turning upright and framing, all on the CPU.
-#include "saver/resources/Budgets.h"
 #include "saver/resources/ImageDecode.h"
 #include "saver/resources/PhotoFolder.h"
 
@@ -13,11 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int orientation = CPhotoFolder::JpegOrientation(data, size);
     if (orientation < 1 || orientation > 8)
         abort();
-    // The photo budget itself decides which pictures are decoded, so its check is searched too.
+    // The decoder's own budget check decides which pictures are decoded, so it is searched too;
+    // four megapixels here (64 times the old filter's), as the photo budget would spend seconds
+    // on each big picture.
+    const long long BUDGET = 4 << 20;
     SDecodedImage picture;
-    if (!ImageDecode(data, (int)size, &picture, budget::MAX_PHOTO_PIXELS))
+    if (!ImageDecode(data, (int)size, &picture, BUDGET))
         return 0;
-    if ((long long)picture.width * picture.height > budget::MAX_PHOTO_PIXELS)
+    if ((long long)picture.width * picture.height > BUDGET)
         abort();
     picture = CPhotoFolder::Oriented(picture, orientation);
     SDecodedImage framed;

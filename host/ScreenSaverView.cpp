@@ -34,6 +34,7 @@ int mouseStartY = -1;
 int mouseMoveCount = 0;
 
 std::string g_sMediaPackPath;
+std::string g_sMediaPackNotice;
 std::string g_sLastFailure;  // logged once, however many displays show it
 SRunOverrides g_Overrides;
 HalcyraScreenSaverView::SheetLoader g_SheetLoader;
@@ -64,6 +65,7 @@ SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primary
 
 void HalcyraScreenSaverView::SetMediaPackPath(const std::string& path) { g_sMediaPackPath = path; }
 const std::string& HalcyraScreenSaverView::MediaPackPath() { return g_sMediaPackPath; }
+void HalcyraScreenSaverView::SetMediaPackNotice(const std::string& line) { g_sMediaPackNotice = line; }
 void HalcyraScreenSaverView::SetLogger(void (*logger)(const char*)) {
     g_pLogger = logger ? logger : LogToStderr;
 }
@@ -154,6 +156,10 @@ void HalcyraScreenSaverView::startAnimation() {
     readDefaults();
     g_Overrides.ApplyTo(SAppConfig::GetInstance());
     SAppConfig::GetInstance()->m_bPreview = isPreview();
+    if (!g_sMediaPackNotice.empty()) {
+        g_pLogger(g_sMediaPackNotice.c_str());
+        g_sMediaPackNotice.clear();
+    }
     m_Saver.Init(&RenderInfo);
     // Under a locker nobody reads this, so the screen says it too.
     const std::string failure = failureLine();

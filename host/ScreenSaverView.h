@@ -53,6 +53,9 @@ public:
 
     // Where setUpOpenGL finds media.dat (the bundle resource); process-wide.
     static void SetMediaPackPath(const std::string& path);
+    // A line about the pack's choice (the Earth's pack is not installed), said through the logger
+    // once, when the first display starts: a run that draws nothing says nothing of it.
+    static void SetMediaPackNotice(const std::string& line);
     static const std::string& MediaPackPath();
     // The one log line goes here (standard error unless a test replaces it).
     static void SetLogger(void (*logger)(const char* line));

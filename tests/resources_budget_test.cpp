@@ -505,6 +505,14 @@ TEST(Budget, AMeshWhoseGroupsListTooManyTrianglesIsDamaged) {
         EXPECT_LT(run.peakMiB, 150 + SLACK_MIB) << "MiB";
         EXPECT_LT(run.seconds, 3.0);
     }
+    // halcyra-pack check says so of the planet.
+    const std::string pack = Write("mesh.dat", Zip({Deflated("Planet.mdl", Mesh(cases[1].groups))}));
+    const SRun check = Tool({"check", pack});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("halcyra-pack: " + pack + ": Planet.mdl: damaged (its groups list more than the " +
+                             std::to_string(MAX) + " triangles a mesh may have)\n"),
+              std::string::npos)
+        << check.out;
 }
 
 // extract and unpack write new files only: a link planted at the destination stays a link, and

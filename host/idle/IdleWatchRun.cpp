@@ -33,7 +33,8 @@ class CSaverChild : public ISaverProcess {
 public:
     explicit CSaverChild(const std::vector<std::string>& args) : m_Args(args) {}
     void SetWatcher(CIdleWatcher* w) { m_pWatcher = w; }
-    bool Running() const { return m_nPid > 0; }
+    // The watcher is ending: the main loop stops once the saver has gone.
+    void QuitWhenGone() { m_bQuitWhenGone = true; }
 
     bool StartSaver() override {
         std::vector<char*> argv;
@@ -97,14 +98,11 @@ private:
         if (c->m_bQuitWhenGone) g_main_loop_quit(g_pLoop);
     }
 
-public:
-    bool m_bQuitWhenGone = false;
-
-private:
     std::vector<std::string> m_Args;
     CIdleWatcher* m_pWatcher = nullptr;
     GPid m_nPid = 0;
     unsigned int m_nKillTimer = 0;
+    bool m_bQuitWhenGone = false;
 };
 
 // One watcher per session, whether the user unit, the autostart entry or both started it: the
@@ -152,9 +150,19 @@ void IdleWatchLost(const char* why) {
 
 int RunIdleWatch(const SIdleWatchOptions& options) {
     std::unique_ptr<IIdleMonitor> monitor;
-    if (CGnomeIdleMonitor::Available()) {
-        monitor.reset(new CGnomeIdleMonitor);
-    } else {
+    // A GNOME session's watcher may start while the shell is still coming up: it waits a while
+    // for Mutter's monitor rather than take another. Under any other Wayland compositor the X
+    // server is Xwayland, which sees only the input its own windows get: no monitor there.
+    const char* desktop = getenv("XDG_CURRENT_DESKTOP");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    const bool gnome = desktop && strstr(desktop, "GNOME");
+    for (int tries = gnome ? 30 : 1; tries > 0 && !monitor; --tries) {
+        if (CGnomeIdleMonitor::Available())
+            monitor.reset(new CGnomeIdleMonitor);
+        else if (tries > 1)
+            usleep(500 * 1000);
+    }
+    if (!monitor && !gnome && !(wayland && *wayland)) {
         auto x = std::make_unique<CXScreenSaverMonitor>();
         if (x->Open()) monitor = std::move(x);
     }
@@ -187,7 +195,7 @@ int RunIdleWatch(const SIdleWatchOptions& options) {
     monitor->Stop();
     if (watcher.Terminate()) {
         // The saver's own SIGTERM path, bounded by the kill timer.
-        child.m_bQuitWhenGone = true;
+        child.QuitWhenGone();
         g_main_loop_run(g_pLoop);
     }
     monitor.reset();

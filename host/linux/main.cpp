@@ -47,7 +47,7 @@ std::string ProgramFolder() {
 std::string FindMediaPack(const std::string& given, const std::string& world) {
     const SPackChoice choice =
         ChooseMediaPack(given, world, {ProgramFolder(), std::string(HALCYRA_DATADIR)}, IsReadableFile);
-    if (!choice.sNotice.empty()) fprintf(stderr, "%s\n", choice.sNotice.c_str());
+    HalcyraScreenSaverView::SetMediaPackNotice(choice.sNotice);
     if (given.empty()) CPackReader::SetPlacesSearched(choice.searched);
     return choice.sPath;
 }

@@ -58,6 +58,43 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>& out)
     return !in.bad();
 }
 
+// Writes data whole to fd, a file this run created at path, and closes it; a file that cannot be
+// written whole is removed again. False with a message.
+bool WriteAndClose(int fd, const std::string& path, const std::vector<uint8_t>& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    const int error = done < data.size() ? (errno ? errno : EIO) : 0;
+    if (close(fd) != 0 || error) {
+        std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", path.c_str(), std::strerror(error ? error : errno));
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A new file of our own at path, never one that stands there already (a link planted at the
+// destination included): created exclusively.
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& data)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            std::fprintf(stderr, "halcyra-pack: %s already exists; it is not written over\n", path.c_str());
+        else
+            std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return WriteAndClose(fd, path, data);
+}
+
 int Build(const char* folder, const char* packPath)
 {
     std::error_code ec;
@@ -96,17 +133,19 @@ int Build(const char* folder, const char* packPath)
         std::fprintf(stderr, "halcyra-pack: %s\n", writer.GetError().c_str());
         return 1;
     }
-    // Written beside the target and renamed, so a failed run never leaves half a pack.
-    std::string tmp = std::string(packPath) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write((const char*)pack.data(), (std::streamsize)pack.size());
-        if (!out.flush()) {
-            std::fprintf(stderr, "halcyra-pack: cannot write %s\n", tmp.c_str());
-            fs::remove(tmp, ec);
-            return 1;
-        }
+    // Written to a new file of its own beside the target and renamed, so a failed run never
+    // leaves half a pack, and nothing planted beside it is written through.
+    std::string tmp = std::string(packPath) + ".XXXXXX";
+    const int fd = mkstemp(&tmp[0]);
+    if (fd < 0) {
+        std::fprintf(stderr, "halcyra-pack: cannot write beside %s: %s\n", packPath, std::strerror(errno));
+        return 1;
     }
+    const mode_t mask = umask(0);  // a pack is as readable as any file the user makes
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    if (!WriteAndClose(fd, tmp, pack))
+        return 1;
     fs::rename(tmp, packPath, ec);
     if (ec) {
         std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", packPath, ec.message().c_str());
@@ -133,35 +172,6 @@ zip_t* OpenPack(const char* packPath)
     return za;
 }
 
-// A new file of our own at path, never one that stands there already (a link planted at the
-// destination included): created exclusively, and removed again if it cannot be written whole.
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& data)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            std::fprintf(stderr, "halcyra-pack: %s already exists; it is not written over\n", path.c_str());
-        else
-            std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    const int error = done < data.size() ? (errno ? errno : EIO) : 0;
-    if (close(fd) != 0 || error) {
-        std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", path.c_str(), std::strerror(error ? error : errno));
-        unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
 
 // The whole entry, decrypted and verified; false with a message otherwise.
 bool ReadEntry(zip_t* za, zip_uint64_t index, std::vector<uint8_t>& out)

@@ -128,7 +128,7 @@ bool Measure(const unsigned char* p, size_t size, uint32_t* pWidth, uint32_t* pH
 
 bool Decode(const unsigned char* p, size_t size, SDecodedImage* image, long long maxPixels) {
     uint32_t w = 0, h = 0;
-    if (!Measure(p, size, &w, &h) || (maxPixels > 0 && (long long)w * h > maxPixels))
+    if (!Measure(p, size, &w, &h) || (maxPixels > 0 && (unsigned long long)w * h > (unsigned long long)maxPixels))
         return false;
     const uint32_t height = Le32(p + 12), width = Le32(p + 16);
     const uint32_t pfFlags = Le32(p + 80), bitCount = Le32(p + 88);
@@ -421,17 +421,17 @@ bool ImageDecodeDds(const unsigned char* bytes, int size, SDecodedImage* image) 
 }
 
 std::string ImageBudgetProblem(const unsigned char* bytes, int size, long long maxPixels) {
-    long long w = 0, h = 0;
+    unsigned long long w = 0, h = 0;  // a DDS may claim 2^32 by 2^32
     uint32_t dw = 0, dh = 0;
     int iw = 0, ih = 0, n = 0;
     if (ImageIsDds(bytes, size) && dds::Measure(bytes, (size_t)size, &dw, &dh)) {
         w = dw;
         h = dh;
-    } else if (!ImageIsDds(bytes, size) && ImageInfo(bytes, size, &iw, &ih, &n)) {
-        w = iw;
-        h = ih;
+    } else if (!ImageIsDds(bytes, size) && ImageInfo(bytes, size, &iw, &ih, &n) && iw > 0 && ih > 0) {
+        w = (unsigned long long)iw;
+        h = (unsigned long long)ih;
     }
-    if (w * h <= maxPixels)
+    if (w * h <= (unsigned long long)maxPixels)
         return "";
     return "too large (" + std::to_string(w) + " x " + std::to_string(h) + ", more than the " +
            std::to_string(maxPixels) + " pixels a picture may have here)";

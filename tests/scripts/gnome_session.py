@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # gnome_session.py - the parts of GNOME's session bus that the idle-watch test drives: a session
-# manager whose one idle inhibitor goes after SECONDS (IsInhibited, InhibitorAdded/Removed), and
+# manager whose one idle inhibitor goes after SECONDS (IsInhibited, InhibitorAdded/Removed),
+# `shield`, the shell's screen shield coming up (org.gnome.ScreenSaver's ActiveChanged), and
 # `input`, pointer motion through Mutter's remote-desktop API as a remote user's input would come.
 import sys
 from gi.repository import Gio, GLib
@@ -53,7 +54,23 @@ def session_manager(seconds):
     GLib.MainLoop().run()
 
 
+def shield():
+    # GNOME's screen shield coming up (its blank delay, or a lock), as the shell announces it.
+    loop = GLib.MainLoop()
+
+    def acquired(conn, name):
+        bus.emit_signal(None, "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged",
+                        GLib.Variant("(b)", (True,)))
+        bus.flush_sync(None)
+        loop.quit()
+
+    Gio.bus_own_name_on_connection(bus, "org.gnome.ScreenSaver", Gio.BusNameOwnerFlags.NONE, acquired, None)
+    loop.run()
+
+
 if sys.argv[1] == "input":
     remote_input()
+elif sys.argv[1] == "shield":
+    shield()
 else:
     session_manager(float(sys.argv[2]))

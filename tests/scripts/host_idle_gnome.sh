@@ -3,8 +3,9 @@
 # ordinary user in a D-Bus session. Mutter's idle monitor starts the saver after 3 s, which draws
 # (its -fps line counts the frames), pointer motion through Mutter's remote-desktop API ends it
 # with the watcher staying, an idle inhibitor of the session manager keeps the next one away at
-# no CPU and lets it start as soon as it goes, and SIGTERM ends both with status 0.
-# About 25 s; gnome-shell needs root to set up (a user, a mount namespace without logind's
+# no CPU and lets it start as soon as it goes, GNOME's screen shield coming up ends it, and
+# SIGTERM ends both with status 0.
+# About 20 s; gnome-shell needs root to set up (a user, a mount namespace without logind's
 # /run/systemd, where no logind answers).
 set -euo pipefail
 build=$1
@@ -47,7 +48,7 @@ export WAYLAND_DISPLAY=wayland-0
 py() { /usr/bin/python3 bin/gnome_session.py "$@"; }
 
 t0=$SECONDS
-LP_NUM_THREADS=2 bin/halcyra --idle-watch --idle 3 -fps -no-sound 2>err &
+XDG_CURRENT_DESKTOP=GNOME LP_NUM_THREADS=2 bin/halcyra --idle-watch --idle 3 -fps -no-sound 2>err &
 watch=$!
 source bin/idle_watch.bash
 
@@ -81,6 +82,16 @@ grep -q released sm.out || fail "the inhibitor did not go"
 t3=$SECONDS
 s3=$(wait_saver 10) || fail "no saver after the inhibitor went"
 [ $((SECONDS - t3)) -le 2 ] || fail "the saver waited $((SECONDS - t3)) s after the inhibitor went"
+
+# GNOME's own screen shield (its blank, a lock) takes the screen: the saver gives way.
+py shield || fail "no screen shield signal"
+wait_gone "$s3" 10 || fail "the saver kept drawing under GNOME's screen shield"
+kill -0 $watch 2>/dev/null || fail "the watcher ended with the shield"
+sleep 1
+[ -z "$(savers)" ] || fail "a saver started again under the shield"
+# Back at the desk: input, then the next idle period brings the next saver.
+py input
+s3=$(wait_saver 15) || fail "no saver after the shield went and the session was idle again"
 
 kill -TERM $watch
 for i in $(seq 100); do kill -0 $watch 2>/dev/null || break; sleep 0.1; done

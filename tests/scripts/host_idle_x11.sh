@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # halcyra --idle-watch on a bare X server (Xvfb, no window manager, no locker): after 3 s without
 # input the full-screen saver shows the scene, a mouse move ends it and the watcher stays, the
-# next idle period starts another, a second watcher steps aside, a saver that dies leaves the watcher going, a client's
-# XScreenSaverSuspend (as a video player holds the saver off) keeps it away at no CPU, and
-# SIGTERM ends both with status 0 and gives the server its own saver timer back. Without GNOME
-# or X the watcher says so and exits 2.
+# next idle period starts another, a second watcher steps aside, a saver that dies leaves the
+# watcher going, a client's XScreenSaverSuspend (as a video player holds the saver off) keeps it
+# away at no CPU, and SIGTERM ends both with status 0 and gives the server its own saver timer
+# back. Without GNOME or X, or where the X server is another compositor's Xwayland, the watcher
+# says so and exits 2. About 21 s.
 set -euo pipefail
 build=$1
 src=$2
@@ -21,6 +22,12 @@ rc=0
 [ "$rc" -eq 2 ] && grep -q -- "--idle" "$tmp/bad" || fail "--idle 0 gave status $rc: $(cat "$tmp/bad")"
 
 start_xvfb 640x480
+# Under a Wayland compositor other than GNOME's, the X server is Xwayland, blind to most input:
+# the same refusal.
+rc=0
+WAYLAND_DISPLAY=wayland-9 DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" "$halcyra" --idle-watch \
+  2>"$tmp/xwayland" || rc=$?
+[ "$rc" -eq 2 ] && [ "$(wc -l <"$tmp/xwayland")" -eq 1 ] || fail "under Xwayland: status $rc, $(cat "$tmp/xwayland")"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus"  # no GNOME here: the X monitor is the one
 xset s 600 600 blank
 before=$(xset q | sed -n '/^Screen Saver:/,/cycle/p')
