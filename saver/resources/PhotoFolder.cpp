@@ -1,6 +1,8 @@
 // PhotoFolder.cpp - scanning a folder of pictures by name, and the worker that reads, decodes and
 // frames the ones the photo groups will show next.
 #include "resources/PhotoFolder.h"
+
+#include "core/SayOnce.h"
 #include "resources/ImageDecode.h"
 
 #include <cstdio>
@@ -286,6 +288,12 @@ CPhotoFolder::EResult CPhotoFolder::Wait(int index, SDecodedImage* framed) {
     return READY;
 }
 
+// Once a process for each picture, however many displays' folders try it.
+void CPhotoFolder::SayCannotShow(const std::string& name) {
+    SayOnce(name + ": not a picture Halcyra can show (damaged, or more than " + std::to_string(MAX_PIXELS / 1000000) +
+            " megapixels); its frame stays empty");
+}
+
 void CPhotoFolder::Run(std::shared_ptr<SState> state) {
     SState& s = *state;
     std::unique_lock<std::mutex> lock(s.m_Mutex);
@@ -302,13 +310,9 @@ void CPhotoFolder::Run(std::shared_ptr<SState> state) {
                                            ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed,
                                                        MAX_PIXELS)
                                      : Load(file, &framed);
-        // Each picture is tried once: its failure is said once.
-        if (!ok) {
-            const std::string& name = !s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
-                                                                                               : std::string("a photo");
-            fprintf(stderr, "halcyra: %s: not a picture Halcyra can show (damaged, or more than %lld megapixels); its frame stays empty\n",
-                    name.c_str(), MAX_PIXELS / 1000000);
-        }
+        if (!ok)
+            SayCannotShow(!s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
+                                                                                   : std::string("a photo"));
         lock.lock();
         s.m_nBusy = -1;
         if (ok)

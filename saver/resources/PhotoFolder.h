@@ -74,6 +74,7 @@ private:
         bool m_bStop = false;
     };
     static void Run(std::shared_ptr<SState> state);
+    static void SayCannotShow(const std::string& name);
 
     std::shared_ptr<SState> m_pState;
     std::thread m_Thread;
