@@ -44,9 +44,10 @@ void TextureSayCannotShow(const std::string& name, const unsigned char* bytes, i
 }
 
 void TextureSayUnreadable(const std::string& name) {
-    // A missing entry is the lookup's business (it tries the ".dds" name next).
+    // A missing entry is the lookup's business (it tries the ".dds" name next); a wrong password
+    // is the whole pack's, which the start's check has said already.
     const std::string& why = CPackReader::LastError();
-    if (CPackReader::IsOpen() && why != "missing" && why != "no media pack open")
+    if (CPackReader::IsOpen() && why != "missing" && why != "no media pack open" && why != "wrong password")
         SayOnce(name + ": " + why + "; it is drawn without it");
 }
 

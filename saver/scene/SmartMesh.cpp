@@ -69,7 +69,7 @@ int CSmartMesh::Init(const char* szName) {
     std::unique_ptr<IData> pData = CPackReader::LoadData(m_szFilename);
     if (!pData) {
         const std::string& why = CPackReader::LastError();
-        if (CPackReader::IsOpen() && why != "missing") SayOnce(std::string(m_szFilename) + ": " + why + "; it is left out");
+        if (CPackReader::IsOpen() && why != "missing" && why != "wrong password") SayOnce(std::string(m_szFilename) + ": " + why + "; it is left out");
         return 0;
     }
     if (!m_Model.LoadFromMemory(pData->GetData(), pData->GetSize())) {
