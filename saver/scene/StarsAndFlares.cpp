@@ -361,7 +361,7 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
     const float fAspect = fPictureW / fPictureH;
 
     MiscSet2D((0.0f - fLeft) / fPictureW, (fWidth - fLeft) / fPictureW, 1.0f - (fHeight - fTop) / fPictureH,
-                 1.0f - (0.0f - fTop) / fPictureH);
+              1.0f - (0.0f - fTop) / fPictureH);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
