@@ -33,7 +33,8 @@ class CSaverChild : public ISaverProcess {
 public:
     explicit CSaverChild(const std::vector<std::string>& args) : m_Args(args) {}
     void SetWatcher(CIdleWatcher* w) { m_pWatcher = w; }
-    bool Running() const { return m_nPid > 0; }
+    // The watcher is ending: the main loop stops once the saver has gone.
+    void QuitWhenGone() { m_bQuitWhenGone = true; }
 
     bool StartSaver() override {
         std::vector<char*> argv;
@@ -97,14 +98,11 @@ private:
         if (c->m_bQuitWhenGone) g_main_loop_quit(g_pLoop);
     }
 
-public:
-    bool m_bQuitWhenGone = false;
-
-private:
     std::vector<std::string> m_Args;
     CIdleWatcher* m_pWatcher = nullptr;
     GPid m_nPid = 0;
     unsigned int m_nKillTimer = 0;
+    bool m_bQuitWhenGone = false;
 };
 
 // One watcher per session, whether the user unit, the autostart entry or both started it: the
@@ -197,7 +195,7 @@ int RunIdleWatch(const SIdleWatchOptions& options) {
     monitor->Stop();
     if (watcher.Terminate()) {
         // The saver's own SIGTERM path, bounded by the kill timer.
-        child.m_bQuitWhenGone = true;
+        child.QuitWhenGone();
         g_main_loop_run(g_pLoop);
     }
     monitor.reset();

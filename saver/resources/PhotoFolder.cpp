@@ -1,6 +1,8 @@
 // PhotoFolder.cpp - scanning a folder of pictures by name, and the worker that reads, decodes and
 // frames the ones the photo groups will show next.
 #include "resources/PhotoFolder.h"
+
+#include "core/SayOnce.h"
 #include "resources/ImageDecode.h"
 
 #include <cstdio>
@@ -226,23 +228,17 @@ CPhotoFolder::CPhotoFolder(std::vector<std::string> files, bool bEncoded, std::v
     m_pState->m_vFiles = std::move(files);
     m_pState->m_vNames = std::move(names);
     m_pState->m_bEncoded = bEncoded;
-    m_Thread = std::thread(&CPhotoFolder::Run, m_pState);
+    m_Worker.Post([state = m_pState] { Run(state); });
 }
 
 CPhotoFolder::~CPhotoFolder() {
-    bool busy;
     {
         std::lock_guard<std::mutex> lock(m_pState->m_Mutex);
         m_pState->m_bStop = true;
         m_pState->m_Queue.clear();
-        busy = m_pState->m_nBusy >= 0;
     }
     m_pState->m_Work.notify_all();
     // An idle worker ends at once; a busy one finishes its picture on its own and drops it.
-    if (busy)
-        m_Thread.detach();
-    else
-        m_Thread.join();
 }
 
 void CPhotoFolder::Want(const std::vector<int>& indices) {
@@ -286,6 +282,12 @@ CPhotoFolder::EResult CPhotoFolder::Wait(int index, SDecodedImage* framed) {
     return READY;
 }
 
+// Once a process for each picture, however many displays' folders try it.
+void CPhotoFolder::SayCannotShow(const std::string& name) {
+    SayOnce(name + ": not a picture Halcyra can show (damaged, or more than " + std::to_string(MAX_PIXELS / 1000000) +
+            " megapixels); its frame stays empty");
+}
+
 void CPhotoFolder::Run(std::shared_ptr<SState> state) {
     SState& s = *state;
     std::unique_lock<std::mutex> lock(s.m_Mutex);
@@ -302,13 +304,9 @@ void CPhotoFolder::Run(std::shared_ptr<SState> state) {
                                            ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed,
                                                        MAX_PIXELS)
                                      : Load(file, &framed);
-        // Each picture is tried once: its failure is said once.
-        if (!ok) {
-            const std::string& name = !s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
-                                                                                               : std::string("a photo");
-            fprintf(stderr, "halcyra: %s: not a picture Halcyra can show (damaged, or more than %lld megapixels); its frame stays empty\n",
-                    name.c_str(), MAX_PIXELS / 1000000);
-        }
+        if (!ok)
+            SayCannotShow(!s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
+                                                                                   : std::string("a photo"));
         lock.lock();
         s.m_nBusy = -1;
         if (ok)

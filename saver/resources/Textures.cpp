@@ -5,6 +5,7 @@
 
 #include "core/Assert.h"
 #include "core/Drawer.h"
+#include "core/SayOnce.h"
 #include "gl/TextureUpload.h"
 #include "resources/ImageDecode.h"
 #include "resources/PackReader.h"
@@ -19,8 +20,10 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
         return TextureBatchLoad(name, pTexture, bMipmap, nWrap);
     *pTexture = 0;
     std::unique_ptr<IData> data = CPackReader::LoadData(name);
-    if (!data)
+    if (!data) {
+        TextureSayUnreadable(name);
         return false;
+    }
 
     SDecodedImage image;
     bool bOpaqueFour = false;
@@ -28,8 +31,24 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
     if (ImageDecodeForTexture((const unsigned char*)data->GetData(), data->GetSize(), &image, &bOpaqueFour,
                               &decoded))
         *pTexture = TextureUpload(std::move(image), bOpaqueFour, std::move(decoded));
+    else
+        TextureSayCannotShow(name, (const unsigned char*)data->GetData(), data->GetSize());
     TextureSetState(*pTexture, bMipmap, nWrap);
     return true;
+}
+
+void TextureSayCannotShow(const std::string& name, const unsigned char* bytes, int size) {
+    const std::string tooLarge = ImageBudgetProblem(bytes, size, budget::MAX_TEXTURE_PIXELS);
+    SayOnce(name + ": " + (tooLarge.empty() ? "not a picture Halcyra can show (damaged)" : tooLarge) +
+            "; it is drawn without it");
+}
+
+void TextureSayUnreadable(const std::string& name) {
+    // A missing entry is the lookup's business (it tries the ".dds" name next); a wrong password
+    // is the whole pack's, which the start's check has said already.
+    const std::string& why = CPackReader::LastError();
+    if (CPackReader::IsOpen() && why != "missing" && why != "no media pack open" && why != "wrong password")
+        SayOnce(name + ": " + why + "; it is drawn without it");
 }
 
 int TextureLookup(const char* name, unsigned int* pTexture) {

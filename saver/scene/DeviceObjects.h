@@ -31,7 +31,7 @@ struct SLayerSphere : SLayerPlanet {
     float m_fMapU = 1.0f;
     float m_fMapV = 1.0f;
     float m_fSpinSpeed = 0.0f;
-    CMeshI* m_pMesh = nullptr;
+    CMeshI* m_pMesh = nullptr;  // borrowed: the planet's, owned by CDeviceObjects::m_vMeshes
     SLayerSphere() : SLayerPlanet(0) {}
 };
 
@@ -67,9 +67,10 @@ constexpr float OPENING_FADE_SECONDS = 2.0f;
 
 class CDeviceObjects {
 public:
-    std::vector<SLayerPlanet*> m_vLayers;
+    std::vector<std::unique_ptr<SLayerPlanet>> m_vLayers;
+    // Every mesh, one per file name (AddMesh); the satellites' and the planet's are borrowed from it.
+    std::vector<std::unique_ptr<CMeshI>> m_vMeshes;
     std::vector<CMeshI*> m_vSatelliteMeshes;
-    std::vector<CMeshI*> m_vMeshes;
     CMeshI* m_pPlanet;
     D3DXMATRIX m_matPlanet;
     std::vector<std::vector<std::string>> m_vTexts;
@@ -122,7 +123,7 @@ public:
     void AdvanceWithoutDrawing(float fTime);
 
     // Layer file (LayersFile.cpp).
-    int LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* pLayers);
+    int LoadLayers(const char* szFile, std::vector<std::unique_ptr<SLayerPlanet>>* pLayers);
 
     // Planet layers (Layers.cpp).
     int RenderLayerSphere(float fTime, int i);

@@ -3,8 +3,9 @@
 # ordinary user in a D-Bus session. Mutter's idle monitor starts the saver after 3 s, which draws
 # (its -fps line counts the frames), pointer motion through Mutter's remote-desktop API ends it
 # with the watcher staying, an idle inhibitor of the session manager keeps the next one away at
-# no CPU and lets it start as soon as it goes, and SIGTERM ends both with status 0.
-# About 25 s; gnome-shell needs root to set up (a user, a mount namespace without logind's
+# no CPU and lets it start as soon as it goes, GNOME's screen shield coming up ends it, and
+# SIGTERM ends both with status 0.
+# About 20 s; gnome-shell needs root to set up (a user, a mount namespace without logind's
 # /run/systemd, where no logind answers).
 set -euo pipefail
 build=$1
@@ -64,7 +65,7 @@ rate=$(sed -n 's/.* ticks in [0-9.]* s (\([0-9.]*\) per second).*/\1/p' err | he
 echo "note: the saver drew $rate frames a second"
 
 # An idle inhibitor of the session manager: no saver while it holds, one as soon as it goes.
-py manager 7 >sm.out 2>&1 &
+py manager release >sm.out 2>&1 &
 for i in $(seq 50); do grep -q inhibited sm.out && break; sleep 0.1; done
 grep -q inhibited sm.out || fail "the session manager did not start: $(cat sm.out)"
 py input
@@ -72,15 +73,25 @@ s=$(savers); [ -z "$s" ] || wait_gone "$s" 10 || fail "input did not end the sav
 t1=$(ticks)
 sleep 4.5
 t2=$(ticks)
-grep -q released sm.out && fail "the inhibitor went too early for the test (a loaded machine?)"
 [ -z "$(savers)" ] || fail "the saver started while the session was inhibited"
 [ $((t2 - t1)) -le 2 ] || fail "the watcher used $((t2 - t1)) ticks of CPU in 4.5 s of waiting"
 echo "note: $((t2 - t1)) ticks of CPU in 4.5 s of waiting"
+touch release
 for i in $(seq 100); do grep -q released sm.out && break; sleep 0.1; done
 grep -q released sm.out || fail "the inhibitor did not go"
 t3=$SECONDS
 s3=$(wait_saver 10) || fail "no saver after the inhibitor went"
 [ $((SECONDS - t3)) -le 2 ] || fail "the saver waited $((SECONDS - t3)) s after the inhibitor went"
+
+# GNOME's own screen shield (its blank, a lock) takes the screen: the saver gives way.
+py shield || fail "no screen shield signal"
+wait_gone "$s3" 10 || fail "the saver kept drawing under GNOME's screen shield"
+kill -0 $watch 2>/dev/null || fail "the watcher ended with the shield"
+sleep 1
+[ -z "$(savers)" ] || fail "a saver started again under the shield"
+# Back at the desk: input, then the next idle period brings the next saver.
+py input
+s3=$(wait_saver 15) || fail "no saver after the shield went and the session was idle again"
 
 kill -TERM $watch
 for i in $(seq 100); do kill -0 $watch 2>/dev/null || break; sleep 0.1; done
