@@ -48,19 +48,6 @@ D3DVIEWPORT9 CurrentViewport() {
     return D3DVIEWPORT9{(uint32_t)vp[0], (uint32_t)vp[1], (uint32_t)vp[2], (uint32_t)vp[3], 0.0f, 1.0f};
 }
 
-// MiscSet2D's unit square (x right, y up), laid over the whole picture instead of this viewport:
-// the viewport shows [l, r] x [b, t] of it. On one display that is [0, 1] x [0, 1].
-void SetPicture2D(float l, float r, float b, float t) {
-    D3DXMATRIX matOrtho;
-    D3DXMatrixOrthoOffCenterLH(&matOrtho, l, r, b, t, -2.0f, 2.0f);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixf(matOrtho);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
 }  // namespace
 
 void StarQuadrant(float d, float* pS0, float* pT0) {
@@ -373,8 +360,8 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
     const float dy = 2.0f * ((1.0f - (frame.cy * fToPixelsY - fTop) / fPictureH) - sy);
     const float fAspect = fPictureW / fPictureH;
 
-    SetPicture2D((0.0f - fLeft) / fPictureW, (fWidth - fLeft) / fPictureW, 1.0f - (fHeight - fTop) / fPictureH,
-                 1.0f - (0.0f - fTop) / fPictureH);
+    MiscSet2D((0.0f - fLeft) / fPictureW, (fWidth - fLeft) / fPictureW, 1.0f - (fHeight - fTop) / fPictureH,
+              1.0f - (0.0f - fTop) / fPictureH);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);

@@ -39,6 +39,39 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 shots=$build/test-shots
 mkdir -p "$shots"
 
+# test_user NAME - an ordinary user of the tests' own (lockers run no saver as root), made once
+# and allowed on $DISPLAY.
+test_user() {
+  id -u "$1" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /bin/sh "$1" 2>>"$tmp/err" ||
+    id -u "$1" >/dev/null 2>&1 || fail "cannot create the user $1"
+  xhost +si:localuser:"$1" >/dev/null
+}
+# user_pids USER HOME - the processes of USER that this run started: those with this run's HOME
+# (another checkout's run of the same test may share the user and the machine).
+user_pids() {
+  local p
+  for p in $(pgrep -u "$1" 2>/dev/null || true); do
+    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$2" && echo "$p"
+  done
+  return 0
+}
+# Compositors refuse root (sway) or want a user's own runtime folder: the Wayland tests run them as
+# this system user, made if missing, with a home of the test's ($home: run/ private, config/ and
+# any folders named) that it owns.
+compositor_user() {  # NAME [FOLDER...]
+  user=$1; shift
+  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
+    fail "cannot create the user $user"
+  chmod 755 "$tmp"
+  home=$tmp/home
+  local d
+  mkdir -p "$home/run" "$home/config"
+  for d in "$@"; do mkdir -p "$home/$d"; done
+  chmod 700 "$home/run"
+  chown -R "$user:" "$home"
+}
+
 # Starts Xvfb on a display number the server picks itself; sets DISPLAY.
 start_xvfb() {  # WxH
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/setup.sh installs it)"
