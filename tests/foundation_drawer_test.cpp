@@ -18,6 +18,7 @@
 #include "saver/resources/PackReader.h"
 #include "saver/core/Screensaver.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "scene_fixtures.h"
 
 namespace {
 
@@ -168,17 +169,6 @@ double MeanDifference(const std::vector<unsigned char>& screen, int sw, int x0, 
     return total / (GX * GY * 3);
 }
 
-SRenderInfo Display(int id, bool main, bool preview, SRect rc)
-{
-    SRenderInfo info;
-    info.bMainScreen = main;
-    info.bPreview = preview;
-    info.rcScreen = rc;
-    info.nRenderID = id;
-    info.pScreenBuf = nullptr;
-    return info;
-}
-
 TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
 {
     const int W = 480, H = 270;
@@ -191,7 +181,7 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
     CScreensaver* pSaver = CScreensaver::Instance();
     pSaver->m_nNumRenders = CD3DScreensaver::MAX_RENDER_UNITS;
     CDrawer drawer;
-    const SRenderInfo info = Display(77, false, false, {0, 0, W, H});
+    const SRenderInfo info = Display(77, false, {0, 0, W, H});
     EXPECT_FALSE(drawer.Init(&info));
     EXPECT_FALSE(drawer.m_bInitialized);
     EXPECT_NE(drawer.m_sError.find("could not be loaded"), std::string::npos) << drawer.m_sError;
@@ -252,7 +242,7 @@ TEST(DrawerScreens, APreviewWithoutAPackSaysWhyInsteadOfAWhiteSplash)
     EXPECT_FALSE(CPackReader::Init(none.c_str()));
     SAppConfig::GetInstance()->m_bPreview = true;
     CDrawer drawer;
-    const SRenderInfo info = Display(8, true, true, {0, 0, W, H});
+    const SRenderInfo info = Display(8, true, {0, 0, W, H}, true);
     EXPECT_FALSE(drawer.Init(&info));
     EXPECT_EQ(drawer.m_sError, none + ": missing");
     EXPECT_EQ(drawer.m_eFailure, CErrorScreen::PACK_MISSING) << "the panel says where to look, not the driver";
@@ -280,11 +270,11 @@ TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
     // A full-screen display is running: one live unit.
     CScreensaver* pSaver = CScreensaver::Instance();
     pSaver->m_nNumRenders = 1;
-    pSaver->m_RenderUnits[0] = Display(5, true, false, {0, 0, 1920, 1080});
+    pSaver->m_RenderUnits[0] = Display(5, true, {0, 0, 1920, 1080});
 
     SAppConfig::GetInstance()->m_bPreview = true;
     CScreenSaver shell;
-    const SRenderInfo info = Display(6, true, true, {0, 0, W, H});
+    const SRenderInfo info = Display(6, true, {0, 0, W, H}, true);
     EXPECT_TRUE(shell.Init(&info));
     ASSERT_NE(shell.m_pDrawer, nullptr);
     EXPECT_TRUE(shell.m_pDrawer->m_bInitialized);

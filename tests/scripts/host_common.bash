@@ -2,6 +2,13 @@
 # waiting for windows and exits with deadlines, and cleanup of everything started here.
 # Sourced, not run: the test scripts set $build and $src first.
 
+# A test that mounts over the machine's folders sets $mount_namespace (why it needs root) before
+# sourcing this: it runs again in a private mount namespace, so that its mounts end with it.
+if [ -n "${mount_namespace:-}" ] && [ -z "${HALCYRA_MOUNT_NS:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "$(basename "$0" .sh): FAIL: $mount_namespace" >&2; exit 1; }
+  HALCYRA_MOUNT_NS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+fi
+
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
@@ -53,6 +60,26 @@ compositor_user() {  # NAME [FOLDER...]
   for d in "$@"; do mkdir -p "$home/$d"; done
   chmod 700 "$home/run"
   chown -R "$user:" "$home"
+}
+
+# Lockers refuse to run a saver as root: this ordinary system user of the test's own ($user) runs
+# them, allowed on the X server.
+x_user() {  # NAME [SHELL]
+  user=$1
+  id -u "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell "${2:-/bin/sh}" "$user" 2>>"$tmp/err" ||
+    id -u "$user" >/dev/null 2>&1 || fail "cannot create the user $user"
+  xhost "+si:localuser:$user" >/dev/null
+}
+
+# This run's processes of $user: those with this run's $home. Another checkout's run of the same
+# test may share the user (and the machine) at the same time.
+user_procs() {
+  local p
+  for p in $(pgrep -u "$user" 2>/dev/null || true); do
+    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$home" && echo "$p"
+  done
+  return 0
 }
 
 # Starts Xvfb on a display number the server picks itself; sets DISPLAY.
@@ -154,6 +181,24 @@ wait_drawn() {  # seconds png [crop]
     import -window root "$2" 2>/dev/null || true
     if [ -s "$2" ] && [ "$(brightness "$2" "${3:-}")" -gt 0 ]; then return 0; fi
     sleep 0.2
+  done
+  return 1
+}
+
+# True when the left and right 640x480 halves of a screenshot match, within 8 tries: the two
+# windows' swaps can fall between a screenshot's reads, and one untorn screenshot settles it.
+# The last screenshot stays at $1.
+halves_alike() {  # png what shoot-command...
+  local png=$1 what=$2 i d
+  shift 2
+  for i in 1 2 3 4 5 6 7 8; do
+    "$@" "$png"
+    convert "$png" -crop 640x480+0+0 +repage "$tmp/left.png"
+    convert "$png" -crop 640x480+640+0 +repage "$tmp/right.png"
+    d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
+    note "same mode: $d of 307200 pixels differ between the $what"
+    if [ "$d" -lt 1000 ]; then return 0; fi
+    sleep 0.3
   done
   return 1
 }
