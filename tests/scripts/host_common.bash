@@ -2,13 +2,6 @@
 # waiting for windows and exits with deadlines, and cleanup of everything started here.
 # Sourced, not run: the test scripts set $build and $src first.
 
-# A test that mounts over the machine's folders sets $mount_namespace (why it needs root) before
-# sourcing this: it runs again in a private mount namespace, so that its mounts end with it.
-if [ -n "${mount_namespace:-}" ] && [ -z "${HALCYRA_MOUNT_NS:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "$(basename "$0" .sh): FAIL: $mount_namespace" >&2; exit 1; }
-  HALCYRA_MOUNT_NS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
-fi
-
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
@@ -46,6 +39,23 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 shots=$build/test-shots
 mkdir -p "$shots"
 
+# test_user NAME [SHELL] - an ordinary user of the tests' own (lockers run no saver as root), made
+# once and allowed on $DISPLAY.
+test_user() {
+  id -u "$1" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell "${2:-/bin/sh}" "$1" 2>>"$tmp/err" ||
+    id -u "$1" >/dev/null 2>&1 || fail "cannot create the user $1"
+  xhost +si:localuser:"$1" >/dev/null
+}
+# user_pids USER HOME - the processes of USER that this run started: those with this run's HOME
+# (another checkout's run of the same test may share the user and the machine).
+user_pids() {
+  local p
+  for p in $(pgrep -u "$1" 2>/dev/null || true); do
+    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$2" && echo "$p"
+  done
+  return 0
+}
 # Compositors refuse root (sway) or want a user's own runtime folder: the Wayland tests run them as
 # this system user, made if missing, with a home of the test's ($home: run/ private, config/ and
 # any folders named) that it owns.
@@ -60,26 +70,6 @@ compositor_user() {  # NAME [FOLDER...]
   for d in "$@"; do mkdir -p "$home/$d"; done
   chmod 700 "$home/run"
   chown -R "$user:" "$home"
-}
-
-# Lockers refuse to run a saver as root: this ordinary system user of the test's own ($user) runs
-# them, allowed on the X server.
-x_user() {  # NAME [SHELL]
-  user=$1
-  id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell "${2:-/bin/sh}" "$user" 2>>"$tmp/err" ||
-    id -u "$user" >/dev/null 2>&1 || fail "cannot create the user $user"
-  xhost "+si:localuser:$user" >/dev/null
-}
-
-# This run's processes of $user: those with this run's $home. Another checkout's run of the same
-# test may share the user (and the machine) at the same time.
-user_procs() {
-  local p
-  for p in $(pgrep -u "$user" 2>/dev/null || true); do
-    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$home" && echo "$p"
-  done
-  return 0
 }
 
 # Starts Xvfb on a display number the server picks itself; sets DISPLAY.

@@ -4,9 +4,9 @@
 # file and the cause, the file it could not finish is gone, and what it wrote before is whole.
 # The disk is a small tmpfs mounted in a private mount namespace, which needs root (CI is root).
 set -euo pipefail
+source "$(dirname "$0")/private_mounts.bash"
 build=$1
 src=$2
-mount_namespace="mounting a tmpfs needs root"
 source "$src/tests/scripts/host_common.bash"
 unset DISPLAY WAYLAND_DISPLAY
 full=$tmp/full

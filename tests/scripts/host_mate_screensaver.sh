@@ -4,16 +4,17 @@
 # its command from /usr/libexec/xscreensaver (here the build's program, bound over that folder in
 # a private mount namespace), and halcyra draws into the locker's window until the locker ends it.
 set -euo pipefail
+source "$(dirname "$0")/private_mounts.bash"
 build=$1
 src=$2
-mount_namespace="needs root (a mount namespace, a user of its own)"
 source "$src/tests/scripts/host_common.bash"
 for tool in mate-screensaver mate-screensaver-command dbus-run-session gsettings runuser useradd; do
   command -v $tool >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 
 start_xvfb 320x240
-x_user halcyra-mate
+user=halcyra-mate
+test_user $user
 chmod 755 "$tmp"
 home=$tmp/home share=$tmp/share hacks=$tmp/hacks
 mkdir -p "$home" "$share/applications/screensavers" "$hacks"
@@ -24,9 +25,9 @@ chmod -R a+rX "$share" "$hacks"
 chown $user "$home"
 mount --bind "$hacks" /usr/libexec/xscreensaver || fail "cannot bind $hacks over /usr/libexec/xscreensaver"
 
-stop_user() { local p; for p in $(user_procs); do kill "$p" 2>/dev/null || true; done; }
+stop_user() { local p; for p in $(user_pids $user "$home"); do kill "$p" 2>/dev/null || true; done; }
 trap 'stop_user; cleanup' EXIT
-savers() { for p in $(user_procs); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = halcyra ] && echo "$p"; done; return 0; }
+savers() { for p in $(user_pids $user "$home"); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = halcyra ] && echo "$p"; done; return 0; }
 
 # One session bus for the locker and its commands; the settings that pick Halcyra alone.
 cat >"$tmp/session.sh" <<'EOF'

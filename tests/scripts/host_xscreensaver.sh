@@ -17,7 +17,8 @@ done
 start_xorg_two_monitors
 
 # xscreensaver launches no saver as root: an ordinary user of this test's own runs it all.
-x_user halcyra-xss /usr/sbin/nologin
+user=halcyra-xss
+test_user $user /usr/sbin/nologin
 # The build tree may be out of that user's reach: the program and its pack go where it can read.
 chmod 755 "$tmp"
 home=$tmp/home
@@ -36,7 +37,7 @@ as_user() {
 stop_user() {
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   local p
-  for p in $(user_procs); do kill "$p" 2>/dev/null || true; done
+  for p in $(user_pids $user "$home"); do kill "$p" 2>/dev/null || true; done
 }
 trap 'stop_user; cleanup' EXIT
 
@@ -220,7 +221,7 @@ deactivate() {  # mode
   done
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   deadline=$((SECONDS + 10))
-  while [ -n "$(for p in $(user_procs); do { grep -qx xscreensaver /proc/$p/comm; } 2>/dev/null && echo $p; done)" ]; do
+  while [ -n "$(for p in $(user_pids $user "$home"); do { grep -qx xscreensaver /proc/$p/comm; } 2>/dev/null && echo $p; done)" ]; do
     [ $SECONDS -lt $deadline ] || fail "xscreensaver did not exit"
     sleep 0.2
   done

@@ -27,7 +27,8 @@ for line in "$add" "$insert" "$remove" "$add_all" "$remove_all"; do
 done
 
 start_xvfb 320x240
-x_user halcyra-readme
+user=halcyra-readme
+test_user $user
 chmod 755 "$tmp"
 bin=$tmp/bin
 mkdir -p "$bin"
@@ -43,9 +44,9 @@ stop_user() {
   [ -n "$home" ] || return 0
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   local p
-  for p in $(user_procs); do kill "$p" 2>/dev/null || true; done
+  for p in $(user_pids $user "$home"); do kill "$p" 2>/dev/null || true; done
   local i
-  for i in $(seq 50); do [ -z "$(user_procs)" ] && break; sleep 0.1; done
+  for i in $(seq 50); do [ -z "$(user_pids $user "$home")" ] && break; sleep 0.1; done
   return 0
 }
 trap 'stop_user; cleanup' EXIT
