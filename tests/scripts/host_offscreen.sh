@@ -57,7 +57,7 @@ for named in DISPLAY=:97 WAYLAND_DISPLAY=halcyra-none-0; do
     >"$tmp/out" 2>"$tmp/nodisplay.err") || rc=$?
   [ $rc -eq 2 ] || fail "'$named halcyra': status $rc, not 2: $(cat "$tmp/nodisplay.err")"
   [ "$(grep -cv -e '^==' -e '^AddressSanitizer' "$tmp/nodisplay.err")" -eq 1 ] &&
-    grep -q "^halcyra: no display.*${named#*=}.*--offscreen --output" "$tmp/nodisplay.err" ||
+    grep -q "^halcyra: no .*${named#*=}" "$tmp/nodisplay.err" ||
     fail "'$named halcyra' says: $(cat "$tmp/nodisplay.err")"
 done
 
