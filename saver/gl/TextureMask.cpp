@@ -8,8 +8,6 @@
 
 namespace {
 
-// Cells per axis at most: fine enough to find a ring's hollow, small enough to keep.
-constexpr int MAX_CELLS = 128;
 
 struct SRange {
     long a, b;  // inclusive texel indices
@@ -44,9 +42,9 @@ int AxisRanges(long a, long b, int n, GLint wrap, SRange* out) {
 
 }  // namespace
 
-bool CTextureMask::Build(GLuint texture, EEmpty empty) {
+bool CTextureMask::Build(GLuint texture, EEmpty empty, int nMaxCells) {
     Reset();
-    if (!texture) return false;
+    if (!texture || nMaxCells < 1) return false;
     GLint nActive = GL_TEXTURE0, nBound = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &nActive);
     glActiveTexture(GL_TEXTURE0);
@@ -86,8 +84,8 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty) {
         for (size_t k = 0; k < levels.size(); ++k) {
             SLevel& L = levels[k];
             glGetTexImage(GL_TEXTURE_2D, (GLint)k, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            L.cellW = (L.w + MAX_CELLS - 1) / MAX_CELLS;
-            L.cellH = (L.h + MAX_CELLS - 1) / MAX_CELLS;
+            L.cellW = (L.w + nMaxCells - 1) / nMaxCells;
+            L.cellH = (L.h + nMaxCells - 1) / nMaxCells;
             L.cols = (L.w + L.cellW - 1) / L.cellW;
             L.rows = (L.h + L.cellH - 1) / L.cellH;
             cells.assign((size_t)L.cols * L.rows, 0);

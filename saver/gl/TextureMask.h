@@ -19,7 +19,9 @@ public:
     // Reads every level of `texture` (bound to unit 0's 2D target while it reads; the binding is
     // put back). False, and the mask rules nothing out, when the chain is not what a mipmapped
     // sampler can use as a whole. Texture() is `texture` either way.
-    bool Build(GLuint texture, EEmpty empty);
+    // Each level is mapped in cells of whole texels, at most nMaxCells a side: fine enough to
+    // find a ring's hollow by default; a picture of fine detail over small triangles takes more.
+    bool Build(GLuint texture, EEmpty empty, int nMaxCells = 128);
     void Reset() { m_vLevels.clear(); m_nTexture = 0; }
     bool Usable() const { return !m_vLevels.empty(); }
     GLuint Texture() const { return m_nTexture; }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/Assert.h"
+#include "gl/MaskedDraw.h"
 #include "resources/TextureBatch.h"
 #include "resources/Textures.h"
 #include "scene/Camera.h"
@@ -283,6 +284,15 @@ int CSmartMesh::RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, 
     return 1;
 }
 
+int CSmartMesh::RenderShadedCut(D3DXMATRIX* pWorld, const CTextureMask& empty) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (pWorld) glMultMatrixf(*pWorld);
+    _RenderShaded(pWorld, false, &empty);
+    glPopMatrix();
+    return 1;
+}
+
 int CSmartMesh::RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -386,7 +396,7 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     glPopAttrib();
 }
 
-void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
+void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured, const CTextureMask* pEmpty) {
     HALCYRA_ASSERT(pWorldMatrix != __null);
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_CULL_FACE);
@@ -397,17 +407,29 @@ void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
     const D3DXVECTOR3 L = ObjectDirection(InverseOf(pWorldMatrix), SUN_DIRECTION);
 
     FindShownTriangles();
+    const auto colour = [&](const float* n, SVertex& v) {
+        const float c = ShadedFactor(Dot(n, L));
+        v.r = c * K[0];
+        v.g = c * K[1];
+        v.b = c * K[2];
+        v.a = K[3];
+    };
+    // A cloud shell's clear sky is most of it: its triangles leave the picture as it was.
+    CMaskedDraw& cut = CMaskedDraw::Scratch();
+    if (pEmpty && cut.Begin(*pEmpty)) {
+        for (int g = 0; g < m_Model.GetNumGroups(); g++)
+            DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0, colour,
+                      [&](const SVertex& a, const SVertex& b, const SVertex& c) {
+                          const float xyz[3][3] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}};
+                          const float st[3][2] = {{a.s0, a.t0}, {b.s0, b.t0}, {c.s0, c.t0}};
+                          return cut.MayChange(xyz, st, 3);
+                      });
+        glPopAttrib();
+        return;
+    }
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (bTextured) BindGroupTexture(GroupTexture(g));
-        DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0,
-                  [&](const float* n, SVertex& v) {
-                      const float c = ShadedFactor(Dot(n, L));
-                      v.r = c * K[0];
-                      v.g = c * K[1];
-                      v.b = c * K[2];
-                      v.a = K[3];
-                  },
-                  Every);
+        DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0, colour, Every);
     }
     glPopAttrib();
 }
