@@ -323,16 +323,25 @@ TEST_F(MaskedDrawTest, MeshTrianglesLeftOutChangeNothing) {
         const std::vector<unsigned char> whole = draw(nullptr);
         CMaskedDraw& cut = CMaskedDraw::Scratch();
         ASSERT_TRUE(cut.Begin(m_Mask));
-        std::vector<bool> keep;
+        // Asked whole, and with the levels found empty beforehand (under the texture matrix).
+        std::vector<bool> keep, keepKnown;
         for (size_t t = 0; t < xyz.size() / 9; ++t) {
             float p[3][3], c[3][2];
+            double s0 = 1e9, s1 = -1e9, t0 = 1e9, t1 = -1e9;
             for (int k = 0; k < 3; ++k) {
                 for (int d = 0; d < 3; ++d) p[k][d] = xyz[9 * t + 3 * k + d];
                 for (int d = 0; d < 2; ++d) c[k][d] = st[6 * t + 2 * k + d];
+                s0 = std::min(s0, 2.0 * c[k][0]);
+                s1 = std::max(s1, 2.0 * c[k][0]);
+                t0 = std::min(t0, 2.0 * c[k][1]);
+                t1 = std::max(t1, 2.0 * c[k][1]);
             }
             keep.push_back(cut.MayChange(p, c, 3));
+            keepKnown.push_back(cut.MayChange(p, c, 3, m_Mask.EmptyLevels(s0, s1, t0, t1, GL_REPEAT, GL_REPEAT)));
         }
         EXPECT_TRUE(draw(&keep) == whole) << "distance " << fDist;
+        EXPECT_TRUE(draw(&keepKnown) == whole) << "distance " << fDist;
+        EXPECT_GE(std::count(keepKnown.begin(), keepKnown.end(), false), std::count(keep.begin(), keep.end(), false));
         if (fDist < 2.0f) {
             EXPECT_GT(std::count(keep.begin(), keep.end(), false), (long)keep.size() / 50) << "distance " << fDist;
         }

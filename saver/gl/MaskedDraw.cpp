@@ -97,7 +97,7 @@ bool CMaskedDraw::Begin(const CTextureMask& mask) {
 void CMaskedDraw::MarkAll() { std::fill(m_vMarks.begin(), m_vMarks.end(), (uint8_t)1); }
 
 CMaskedDraw::EReach CMaskedDraw::Reach(const float (*pXYZ)[3], const float (*pST)[2], int n, bool bTriangle,
-                                       double* pBox) const {
+                                       double* pBox, int nEmptyLevels) const {
     double x[4], y[4], u[4], v[4];
     double wMin = 1e300, wMax = 0.0;
     double s0 = 1e300, s1 = -1e300, t0 = 1e300, t1 = -1e300;
@@ -138,7 +138,7 @@ CMaskedDraw::EReach CMaskedDraw::Reach(const float (*pXYZ)[3], const float (*pST
     pBox[2] = x1;
     pBox[3] = y1;
     // A triangle of a few pixels costs the driver less than the question below costs us.
-    if (bTriangle && (x1 - x0) * (y1 - y0) < MIN_TRIANGLE_BOX) return REACH_BOX;
+    if (bTriangle && nEmptyLevels < 0 && (x1 - x0) * (y1 - y0) < MIN_TRIANGLE_BOX) return REACH_BOX;
 
     bool bValid = false, bAny = false;
     double lod = -60.0;
@@ -153,6 +153,11 @@ CMaskedDraw::EReach CMaskedDraw::Reach(const float (*pXYZ)[3], const float (*pST
     if (!bAny) lod = 1e9;
     else if (bTriangle && n == 3) lod += 2.0 * std::log2(wMax / wMin) + 0.25;
     else lod += 1.0;
+    if (nEmptyLevels >= 0) {
+        // The sampler blends floor(lod) with the next level; below 0 it magnifies the base.
+        if (nEmptyLevels >= m_pMask->Levels()) return REACH_NONE;
+        return lod < 60.0 && std::floor(std::max(lod, 0.0)) + 2.0 <= nEmptyLevels ? REACH_NONE : REACH_BOX;
+    }
     if (!m_pMask->MaySample(s0, s1, t0, t1, lod, m_nWrapS, m_nWrapT)) return REACH_NONE;
     return REACH_BOX;
 }
@@ -174,6 +179,11 @@ void CMaskedDraw::Piece(const float (*pXYZ)[3], const float (*pST)[2], int n) {
 bool CMaskedDraw::MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n) const {
     double box[4];
     return Reach(pXYZ, pST, n, true, box) != REACH_NONE;
+}
+
+bool CMaskedDraw::MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n, int nEmptyLevels) const {
+    double box[4];
+    return Reach(pXYZ, pST, n, true, box, std::max(nEmptyLevels, 0)) != REACH_NONE;
 }
 
 // The rectangles: the marked tiles' bounds, less the largest empty rectangle inside, the four

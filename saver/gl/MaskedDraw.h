@@ -23,6 +23,9 @@ public:
     // picture: every texel it can sample is empty, or it lies off the viewport. A draw of
     // separate triangles may leave those out.
     bool MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n) const;
+    // The same for a triangle whose texels are known empty at the mask's first nEmptyLevels
+    // levels (CTextureMask::EmptyLevels): only its level of detail is worked out.
+    bool MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n, int nEmptyLevels) const;
 
     // A scissor rectangle, window pixels.
     struct SRect4 {
@@ -66,7 +69,8 @@ private:
     enum EReach { REACH_NONE, REACH_BOX, REACH_ALL };
     // What a piece may change: nothing, the window box pBox (x0, y0, x1, y1), or anything. A
     // triangle sent as it is gets its level of detail bounded from its own corners' depths.
-    EReach Reach(const float (*pXYZ)[3], const float (*pST)[2], int n, bool bTriangle, double* pBox) const;
+    EReach Reach(const float (*pXYZ)[3], const float (*pST)[2], int n, bool bTriangle, double* pBox,
+                 int nEmptyLevels = -1) const;
 
     const CTextureMask* m_pMask = nullptr;
     double m_m[16] = {};   // projection times model-view, column-major

@@ -147,3 +147,10 @@ bool CTextureMask::MaySample(double s0, double s1, double t0, double t1, double 
         if (LevelMaySample(m_vLevels[k], s0, s1, t0, t1, wrapS, wrapT)) return true;
     return false;
 }
+
+int CTextureMask::EmptyLevels(double s0, double s1, double t0, double t1, GLint wrapS, GLint wrapT) const {
+    if (!(s0 <= s1 && t0 <= t1)) return 0;
+    int k = 0;
+    while (k < (int)m_vLevels.size() && !LevelMaySample(m_vLevels[(size_t)k], s0, s1, t0, t1, wrapS, wrapT)) ++k;
+    return k;
+}

@@ -92,6 +92,13 @@ private:
     std::vector<std::array<float, 3>> m_vSharedNormal;
     std::vector<uint32_t> m_vCornerShared;
     std::vector<size_t> m_vGroupShared;
+    // Per triangle, how many of the shell texture's first levels hold nothing it can sample,
+    // under the texture matrix and wrap modes they were found for.
+    void FindEmptyLevels(const CTextureMask& mask);
+    std::vector<uint8_t> m_vEmptyLevels;
+    unsigned int m_nEmptyTexture = 0;
+    int m_nEmptyWrapS = 0, m_nEmptyWrapT = 0;
+    float m_aEmptyMatrix[16] = {};
     std::vector<uint32_t> m_vChunk;
     std::vector<uint16_t> m_vIndices;
     std::vector<size_t> m_vGroupStart;  // group g's corners are [start[g], start[g + 1])
