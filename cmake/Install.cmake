@@ -1,7 +1,8 @@
 # Install.cmake - what `cmake --install` puts where: the program on PATH and, as a link, where
 # xscreensaver looks for its hacks; the media pack; the settings sheet's module and builder file;
 # the xscreensaver settings XML; the desktop entry for other lockers; the man pages; halcyra-pack
-# (installed by media/tool) on PATH.
+# (installed by media/tool) on PATH; the idle watch's systemd user unit and its autostart entry,
+# neither of them enabled.
 include(GNUInstallDirs)
 
 # Debian's xscreensaver runs hacks from /usr/libexec/xscreensaver and reads their settings XML
@@ -12,10 +13,13 @@ set(HALCYRA_XSCREENSAVER_CONFIGDIR "${CMAKE_INSTALL_DATADIR}/xscreensaver/config
   "Where xscreensaver's settings dialog reads hack descriptions (relative to the prefix, or absolute)")
 set(HALCYRA_SCREENSAVER_DESKTOPDIR "${CMAKE_INSTALL_DATADIR}/applications/screensavers" CACHE STRING
   "Where screen lockers read the desktop entries of their screen savers")
+# systemd's user units, beside the distribution's own (not under the multiarch library folder).
+set(HALCYRA_SYSTEMD_USERUNITDIR "lib/systemd/user" CACHE STRING
+  "Where systemd looks for user units (relative to the prefix, or absolute)")
 set(HALCYRA_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/halcyra")
 
 # Absolute forms for the man pages.
-foreach(dir HALCYRA_INSTALL_DATADIR HALCYRA_XSCREENSAVER_CONFIGDIR)
+foreach(dir HALCYRA_INSTALL_DATADIR HALCYRA_XSCREENSAVER_CONFIGDIR HALCYRA_SYSTEMD_USERUNITDIR)
   if(IS_ABSOLUTE "${${dir}}")
     set(full "${${dir}}")
   else()
@@ -25,8 +29,11 @@ foreach(dir HALCYRA_INSTALL_DATADIR HALCYRA_XSCREENSAVER_CONFIGDIR)
   string(REPLACE "_INSTALL_" "_" name "${name}")
   set(${name} "${full}")
 endforeach()
+set(HALCYRA_FULL_MODULEDIR "${CMAKE_INSTALL_FULL_LIBDIR}/halcyra")
 configure_file(${CMAKE_SOURCE_DIR}/data/halcyra.6 ${CMAKE_BINARY_DIR}/data/halcyra.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/data/halcyra-pack.1 ${CMAKE_BINARY_DIR}/data/halcyra-pack.1 @ONLY)
+set(HALCYRA_FULL_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
+configure_file(${CMAKE_SOURCE_DIR}/data/halcyra-idle.service.in ${CMAKE_BINARY_DIR}/data/halcyra-idle.service @ONLY)
 
 if(TARGET halcyra)
   install(TARGETS halcyra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -69,6 +76,10 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/data/halcyra.xml DESTINATION ${HALCYRA_XSCREENSAVER_CONFIGDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/halcyra.desktop DESTINATION ${HALCYRA_SCREENSAVER_DESKTOPDIR})
 install(FILES ${CMAKE_BINARY_DIR}/data/halcyra.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+if(TARGET halcyra)
+  install(FILES ${CMAKE_BINARY_DIR}/data/halcyra-idle.service DESTINATION ${HALCYRA_SYSTEMD_USERUNITDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/data/halcyra-idle.desktop DESTINATION ${HALCYRA_INSTALL_DATADIR})
+endif()
 if(TARGET halcyra-pack)
   install(FILES ${CMAKE_BINARY_DIR}/data/halcyra-pack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

@@ -10,16 +10,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    // Pictures that claim millions of pixels only make the run slow, not the search better.
-    int w = 0, h = 0, n = 0;
-    if (ImageInfo(data, (int)size, &w, &h, &n) &&
-        (int64_t)w * h > (1 << 16))
-        return 0;
+    // No filter of its own on the sides a header claims: the decoder measures them against its
+    // budget itself, and that check is part of what is searched. The budget is the decoder's
+    // parameter, a megapixel here (16 times the old filter's): a search at the texture budget
+    // spends seconds on each big picture that decodes.
+    const long long BUDGET = 1 << 20;
     // The decoder's own buffer (stb_image's, not copied) or, from the DDS reader, the vector.
     SDecodedImage image;
     SDecoderPixels decoded = NoDecoderPixels();
-    if (!ImageDecodeForTexture(data, (int)size, &image, nullptr, &decoded))
+    if (!ImageDecodeForTexture(data, (int)size, &image, nullptr, &decoded, BUDGET))
         return 0;
+    if ((long long)image.width * image.height > BUDGET)
+        abort();
     if (image.width < 1 || image.height < 1 || image.channels < 1 || image.channels > 4 ||
         image.pixels.size() != (decoded ? 0 : (size_t)image.width * image.height * image.channels))
         abort();

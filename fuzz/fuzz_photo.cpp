@@ -12,10 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int orientation = CPhotoFolder::JpegOrientation(data, size);
     if (orientation < 1 || orientation > 8)
         abort();
-    // Pictures that claim millions of pixels only make the run slow, not the search better.
+    // The decoder's own budget check decides which pictures are decoded, so it is searched too;
+    // four megapixels here (64 times the old filter's), as the photo budget would spend seconds
+    // on each big picture.
+    const long long BUDGET = 4 << 20;
     SDecodedImage picture;
-    if (!ImageDecode(data, (int)size, &picture, 1 << 16))
+    if (!ImageDecode(data, (int)size, &picture, BUDGET))
         return 0;
+    if ((long long)picture.width * picture.height > BUDGET)
+        abort();
     picture = CPhotoFolder::Oriented(picture, orientation);
     SDecodedImage framed;
     if (!CPhotoFolder::Frame(picture, &framed))

@@ -22,6 +22,7 @@ enum ESheetOutlet {
     IBNightMap,
     IBTrueSky,
     IBIdleMinutes,   // a spin button
+    IBIdleAutostart, // a check box: the user's autostart entry of the idle watch, not a setting
     IBMessageLabel,  // a line that says what went wrong with the store
     IBOutletCount
 };

@@ -34,6 +34,7 @@ int mouseStartY = -1;
 int mouseMoveCount = 0;
 
 std::string g_sMediaPackPath;
+std::string g_sMediaPackNotice;
 std::string g_sLastFailure;  // logged once, however many displays show it
 SRunOverrides g_Overrides;
 HalcyraScreenSaverView::SheetLoader g_SheetLoader;
@@ -64,6 +65,7 @@ SHostFrame HostFrameFromDesktop(int x, int y, int width, int height, int primary
 
 void HalcyraScreenSaverView::SetMediaPackPath(const std::string& path) { g_sMediaPackPath = path; }
 const std::string& HalcyraScreenSaverView::MediaPackPath() { return g_sMediaPackPath; }
+void HalcyraScreenSaverView::SetMediaPackNotice(const std::string& line) { g_sMediaPackNotice = line; }
 void HalcyraScreenSaverView::SetLogger(void (*logger)(const char*)) {
     g_pLogger = logger ? logger : LogToStderr;
 }
@@ -154,6 +156,10 @@ void HalcyraScreenSaverView::startAnimation() {
     readDefaults();
     g_Overrides.ApplyTo(SAppConfig::GetInstance());
     SAppConfig::GetInstance()->m_bPreview = isPreview();
+    if (!g_sMediaPackNotice.empty()) {
+        g_pLogger(g_sMediaPackNotice.c_str());
+        g_sMediaPackNotice.clear();
+    }
     m_Saver.Init(&RenderInfo);
     // Under a locker nobody reads this, so the screen says it too.
     const std::string failure = failureLine();
@@ -214,11 +220,24 @@ void HalcyraScreenSaverView::readDefaults() {
     SAppConfig* cfg = SAppConfig::GetInstance();
     cfg->SetDefaults();
     m_sStoreProblem.clear();
+    m_bStoreUnreadable = defaults.IsUnreadable();
     if (defaults.IsUnreadable()) {
         m_sStoreProblem = defaults.Path() + " could not be read (" + defaults.LastError() + ")";
         return;
     }
-    ReadStoredSettings(defaults, cfg);
+    std::string bad;
+    ReadStoredSettings(defaults, cfg, &bad);
+    if (!bad.empty())
+        m_sStoreProblem = defaults.Path() + ": cannot read " + bad + " (the default is used instead)";
+    if (defaults.WasUnparsable())
+        m_sStoreProblem += std::string(m_sStoreProblem.empty() ? defaults.Path() + ":" : ";") +
+                           " some lines are not settings and are left as they are";
+    if (!bad.empty() || defaults.WasUnparsable())
+        m_sStoreProblem += "; saving keeps the old file as " + defaults.BackupPath();
+    // Said once a process, however often the settings are read.
+    static std::string s_sSaid;
+    if (!m_sStoreProblem.empty() && m_sStoreProblem != s_sSaid) g_pLogger(("halcyra: " + m_sStoreProblem).c_str());
+    s_sSaid = m_sStoreProblem;
 }
 
 bool HalcyraScreenSaverView::writeDefaults() {
@@ -238,6 +257,9 @@ bool HalcyraScreenSaverView::writeDefaults() {
         if (sheet && sheet->IsLoaded()) sheet->SetText(IBMessageLabel, (why + " Close again to close without saving.").c_str());
         return false;
     }
+    if (!defaults.LastBackup().empty())
+        g_pLogger(("halcyra: " + defaults.Path() + " held what the saver could not read: the old file is kept as " +
+                   defaults.LastBackup()).c_str());
     // What the file now holds of this sheet's values; a stop with the sheet hidden stored nothing.
     if (fromSheet) m_SheetLoaded = *SAppConfig::GetInstance();
     return true;
@@ -251,8 +273,9 @@ void HalcyraScreenSaverView::setDialogValues() {
     sheet->SetText(IBVersionTextField, BundleVersion());
     FillSheet(*cfg, sheet);
     sheet->SetText(IBMessageLabel, m_sStoreProblem.empty() ? ""
-                                   : (m_sStoreProblem + ": these are the defaults, and the file "
-                                      "is left as it is.").c_str());
+                                   : m_bStoreUnreadable ? (m_sStoreProblem + ": these are the defaults, and the file "
+                                                                             "is left as it is.").c_str()
+                                                        : (m_sStoreProblem + ".").c_str());
     soundCheck();
 }
 

@@ -53,6 +53,9 @@ public:
 
     // Where setUpOpenGL finds media.dat (the bundle resource); process-wide.
     static void SetMediaPackPath(const std::string& path);
+    // A line about the pack's choice (the Earth's pack is not installed), said through the logger
+    // once, when the first display starts: a run that draws nothing says nothing of it.
+    static void SetMediaPackNotice(const std::string& line);
     static const std::string& MediaPackPath();
     // The one log line goes here (standard error unless a test replaces it).
     static void SetLogger(void (*logger)(const char* line));
@@ -118,7 +121,8 @@ private:
     std::unique_ptr<IConfigSheet> IBConfigSheet;
     // What the store held when the sheet was filled: a close writes only what differs from it.
     SAppConfig m_SheetLoaded;
-    std::string m_sStoreProblem;  // why the store could not be read when the sheet was filled
+    std::string m_sStoreProblem;  // what of the store could not be read when the sheet was filled
+    bool m_bStoreUnreadable = false;  // not at all: it is never written
     bool m_bIsPreview;
     bool m_bAnimating = false;
     std::function<void()> m_Overlay;

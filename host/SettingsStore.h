@@ -3,10 +3,14 @@
 // changed, so two sheets never undo each other; it goes to a temporary file renamed over the
 // target (through a symlink, keeping the mode), so an interrupted write never loses what was
 // stored. A file that exists but cannot be read (no permission, not a regular file, too large)
-// reads as empty and is never written over.
+// reads as empty and is never written over. Within a readable file each line stands alone: a
+// line or value that cannot be read costs only itself, is kept across writes, and the first write
+// that would replace what was not read keeps the old file beside the store as PATH.bak.
 #pragma once
 
 #include <map>
+#include <set>
+#include <vector>
 #include <string>
 
 class CSettingsStore {
@@ -23,6 +27,10 @@ public:
     bool HasKey(const char* key) const;
     // A missing key (or one that is not an integer) reads as 0.
     int IntegerForKey(const char* key) const;
+    // The key is in the file, but its value is not an integer (or not a readable value at all).
+    bool HasBadInteger(const char* key) const;
+    // The value as written (unescaped), for messages; empty when missing or unreadable.
+    std::string RawValue(const char* key) const;
     void SetInteger(int value, const char* key);
     // A missing key reads as empty.
     std::string StringForKey(const char* key) const;
@@ -32,8 +40,11 @@ public:
     bool Synchronize();
 
     const std::string& Path() const { return m_sPath; }
-    // The file existed but could not be parsed: it reads as empty until a write replaces it.
-    bool WasUnparsable() const { return m_bUnparsable; }
+    // Some lines of the file could not be understood (they are kept, and a write keeps a backup).
+    bool WasUnparsable() const;
+    // Where a write keeps the file it could not wholly read, and whether the last one did.
+    std::string BackupPath() const;
+    const std::string& LastBackup() const { return m_sBackup; }
     // The file exists but could not be read: it reads as empty and is never written.
     bool IsUnreadable() const { return m_bUnreadable; }
     // Why the file could not be read, or why the last write failed.
@@ -45,19 +56,21 @@ public:
 private:
     struct SContents {
         bool bUnreadable = false;
-        bool bUnparsable = false;
         std::string sReason;    // for an unreadable file
         std::string sOriginal;  // the file's text as read, kept so unknown lines survive a write
-        std::map<std::string, int> ints;             // the [Settings] keys that are integers
-        std::map<std::string, std::string> strings;  // every [Settings] key, unescaped
+        std::vector<int> notUnderstood;              // the numbers of the lines that are not key-file lines
+        std::set<std::string> badValues;             // settings whose value has an unknown escape
+        std::map<std::string, int> ints;             // the settings (keys before any group, or in [Settings]) that are integers
+        std::map<std::string, std::string> strings;  // every readable setting, unescaped
     };
     static SContents Read(const std::string& path);
+    static std::string Edit(const std::string& original, const std::map<std::string, std::string>& set);
 
     std::string m_sPath;
     SContents m_Contents;
     std::map<std::string, int> m_SetInts;
     std::map<std::string, std::string> m_SetStrings;
     std::string m_sError;
-    bool m_bUnparsable = false;
+    std::string m_sBackup;
     bool m_bUnreadable = false;
 };

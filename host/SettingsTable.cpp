@@ -177,17 +177,27 @@ std::string SettingText(const SSettingRow& row, const SAppConfig& cfg) {
     return SettingIsText(row) ? SettingString(row, cfg) : std::to_string(SettingInt(row, cfg));
 }
 
-void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg) {
+void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg, std::string* pBad) {
     const SSettingRow* anchor = nullptr;
     for (const SSettingRow& r : SETTINGS)
         if (r.bGrouped && !anchor) anchor = &r;
-    const bool haveGroup = anchor && store.HasKey(anchor->sKey);
+    // A grouped key that is there but cannot be read still says the group was stored.
+    const bool haveGroup = anchor && (store.HasKey(anchor->sKey) || store.HasBadInteger(anchor->sKey));
+    // Each value stands alone: one that cannot be read keeps its default and costs nothing else.
+    const auto unread = [&](const SSettingRow& r) {
+        if (!store.HasBadInteger(r.sKey)) return false;
+        if (pBad) *pBad += std::string(pBad->empty() ? "" : ", ") + r.sKey + "=" + store.RawValue(r.sKey);
+        return true;
+    };
     for (const SSettingRow& r : SETTINGS) {
         if (r.bGrouped) {
-            if (haveGroup) SetSettingInt(r, cfg, store.IntegerForKey(r.sKey));
+            if (haveGroup && !unread(r)) SetSettingInt(r, cfg, store.IntegerForKey(r.sKey));
         } else if (!SettingIsText(r)) {
             // Read straight from the member by its feature, so held in range here.
-            if (store.HasKey(r.sKey)) SetSettingInt(r, cfg, Clamp(r, store.IntegerForKey(r.sKey)));
+            if (store.HasKey(r.sKey))
+                SetSettingInt(r, cfg, Clamp(r, store.IntegerForKey(r.sKey)));
+            else
+                unread(r);
         } else if (r.eKind == ESettingKind::CHOICE) {
             const std::string name = store.StringForKey(r.sKey);
             if (IsChoice(r, name)) SetSettingString(r, cfg, name);

@@ -72,8 +72,9 @@ void CopySetting(const SSettingRow& row, const SAppConfig& from, SAppConfig* to)
 // The value as text: the dump's and the store's form ("1", "50", "earth", a path).
 std::string SettingText(const SSettingRow& row, const SAppConfig& cfg);
 
-// Every setting the store holds, over *cfg (which holds the defaults).
-void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg);
+// Every setting the store holds, over *cfg (which holds the defaults). A number that cannot be
+// read keeps its default and is listed in *pBad ("Key=value, Key=value").
+void ReadStoredSettings(const CSettingsStore& store, SAppConfig* cfg, std::string* pBad = nullptr);
 // Sets in the store the settings whose values differ between now and was (what the store held
 // when the sheet was filled), and all seven grouped ones when the store has none of them yet.
 void WriteChangedSettings(const SAppConfig& now, const SAppConfig& was, CSettingsStore* store);

@@ -15,8 +15,10 @@ test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   lintian debootstrap debian-archive-keyring desktop-file-utils
   xscreensaver pulseaudio pulseaudio-utils
-  sway grim swayidle weston dbus-x11
+  sway grim swayidle weston dbus-x11 mate-screensaver
   ffmpeg
+  # The idle watch's GNOME test: a headless shell, its D-Bus session, the test's helpers.
+  gnome-shell dbus-daemon libglib2.0-bin python3-gi
 )
 
 SUDO=""

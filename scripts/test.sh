@@ -30,13 +30,13 @@ stage plain build
 
 # The Debian packages, once: built in a fresh Debian 12 root from Build-Depends alone, checked by
 # lintian, installed into another fresh root and compared with the plain build's frames and pack.
-if command -v dpkg-scanpackages >/dev/null && command -v lintian >/dev/null && command -v debootstrap >/dev/null; then
+if command -v lintian >/dev/null && command -v debootstrap >/dev/null; then
   start=$SECONDS
   echo "== package: build-dep and build in a fresh root, lintian, install into another"
   tests/package/debian_package.sh build . || failed+=("package")
   echo "== package: $((SECONDS - start)) s"
 else
-  failed+=("package: dpkg-dev, lintian or debootstrap missing (scripts/setup.sh installs them)")
+  failed+=("package: lintian or debootstrap missing (scripts/setup.sh installs them)")
 fi
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \

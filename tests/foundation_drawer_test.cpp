@@ -255,6 +255,7 @@ TEST(DrawerScreens, APreviewWithoutAPackSaysWhyInsteadOfAWhiteSplash)
     const SRenderInfo info = Display(8, true, true, {0, 0, W, H});
     EXPECT_FALSE(drawer.Init(&info));
     EXPECT_EQ(drawer.m_sError, none + ": missing");
+    EXPECT_EQ(drawer.m_eFailure, CErrorScreen::PACK_MISSING) << "the panel says where to look, not the driver";
     drawer.Draw();
     std::vector<unsigned char> rgba;
     ASSERT_TRUE(ctx.ReadPixels(&rgba));

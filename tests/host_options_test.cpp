@@ -229,8 +229,12 @@ TEST(HostOptions, ParsingCases) {
         {{"--frames", "3", "--window"}, "--window cannot be combined with another mode"},
         {{"-size", "64x36", "-frames", "2"}, nullptr},
         {{"--size", "0x36"}, "bad --size '0x36', expected WxH from 1x1 to 16384x16384"},
-        {{"--time", "-1"}, "bad --time '-1', expected seconds from 0"},
-        {{"--every", "nan"}, "bad --every 'nan', expected seconds from 0"},
+        {{"--time", "-1"}, "bad --time '-1', expected seconds from 0 to 86400 (a day: the scene runs frame by frame to its pictures)"},
+        {{"--time", "1e7"}, "bad --time '1e7', expected seconds from 0 to 86400 (a day: the scene runs frame by frame to its pictures)"},
+        {{"--every", "nan"}, "bad --every 'nan', expected seconds from 0 to 86400 (a day: the scene runs frame by frame to its pictures)"},
+        {{"--time", "86000", "--every", "100", "--frames", "6"},
+         "the last picture's time (86500 s from --time, --every and --frames) is past 86400 s (a day: the scene runs "
+         "frame by frame to it)"},
         {{"--frames", "0"}, "bad --frames '0', expected a count from 1"},
         {{"--seed", "4294967296"}, "bad --seed '4294967296', expected 0 to 4294967295"},
         {{"--output", ""}, "empty --output"},
@@ -248,6 +252,10 @@ TEST(HostOptions, ParsingCases) {
         {{"-bogus"}, "unknown option '-bogus' (try --help)"},
         {{"root"}, "unexpected argument 'root' (try --help)"},
         {{"-h", "-bogus"}, nullptr},  // --help ends the reading
+        {{"--idle-watch", "--idle", "3"}, nullptr},
+        {{"--idle-watch", "--idle", "0"}, "bad --idle '0', expected 1 to 86400 seconds"},
+        {{"--idle", "3"}, "--idle goes with --idle-watch"},
+        {{"--idle-watch", "--window"}, "--window cannot be combined with another mode"},
     };
     for (const SCase& c : cases) {
         std::string joined;
@@ -291,4 +299,11 @@ TEST(HostOptions, ParsingCases) {
     EXPECT_FALSE(cfg.m_bAllScreensSame);
     EXPECT_TRUE(sound.line.overrides.Has(&SAppConfig::m_bAllScreensSame));
     EXPECT_FALSE(sound.line.overrides.Has(&SAppConfig::m_bShowTexts));
+    // The idle watch hands each saver the other options, values with their flags, in order.
+    const SParsed watch = Parse({"-no-sound", "--idle", "5", "--idle-watch", "-volume", "20", "--pack", "p.dat", "-fps"});
+    ASSERT_TRUE(watch.ok) << watch.error;
+    EXPECT_EQ(watch.line.eMode, SHostCommandLine::IDLE_WATCH);
+    EXPECT_EQ(watch.line.nIdleSeconds, 5);
+    EXPECT_EQ(watch.line.saverArgs,
+              (std::vector<std::string>{"-no-sound", "-volume", "20", "--pack", "p.dat", "-fps"}));
 }

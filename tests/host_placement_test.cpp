@@ -202,10 +202,110 @@ TEST_F(SceneRecord, OnlyAPrivateWellFormedRecordIsTrusted) {
     EXPECT_EQ(r.dStart, 52.0);
     unlink(m_Path.c_str());
 
-    // A link is not followed.
+    // A link is not followed, and the refusal names the file.
     ASSERT_EQ(symlink("/dev/null", m_Path.c_str()), 0);
-    EXPECT_FALSE(JoinSceneRecord(m_Path, 53.0, 12, SCENE_JOIN_WINDOW, &r, &adopted));
+    std::string why;
+    EXPECT_FALSE(JoinSceneRecord(m_Path, 53.0, 12, SCENE_JOIN_WINDOW, &r, &adopted, &why));
     EXPECT_EQ(r.nSeed, 12u);
+    EXPECT_EQ(why, m_Path + ": it is a symbolic link");
+    unlink(m_Path.c_str());
+
+    // Nor a hard link: the other name could be any file of ours.
+    const std::string other = m_Dir + "/other";
+    std::ofstream(other) << "precious\n";
+    chmod(other.c_str(), 0600);
+    ASSERT_EQ(link(other.c_str(), m_Path.c_str()), 0);
+    EXPECT_FALSE(JoinSceneRecord(m_Path, 54.0, 13, SCENE_JOIN_WINDOW, &r, &adopted, &why));
+    EXPECT_EQ(why, m_Path + ": it has more than one name (a hard link)");
+    std::ifstream in(other);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "precious");
+    unlink(other.c_str());
+    unlink(m_Path.c_str());
+
+    // Another user's record: refused, and said so (as root the test can plant one).
+    if (geteuid() == 0) {
+        std::ofstream(m_Path) << "halcyra-scene 1 7 54.0 54.0\n";
+        chmod(m_Path.c_str(), 0600);
+        ASSERT_EQ(chown(m_Path.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(JoinSceneRecord(m_Path, 55.0, 14, SCENE_JOIN_WINDOW, &r, &adopted, &why));
+        EXPECT_EQ(why, m_Path + ": it belongs to another user");
+        EXPECT_EQ(r.nSeed, 14u);
+    }
+}
+
+// Absurd values (a planted record, or a damaged one) are stale: a fresh scene replaces them, and
+// the rewrite holds only what was formatted (under ASan, a start of -1e308 once read past the
+// writer's buffer).
+TEST_F(SceneRecord, AbsurdValuesAreStale) {
+    const double now = 1.8e9;
+    const char* records[] = {
+        "halcyra-scene 1 7 -1e308 1800000000.0\n",
+        "halcyra-scene 1 7 -1e308 1e308\n",
+        "halcyra-scene 1 7 nan 1800000000.0\n",
+        "halcyra-scene 1 7 1799999999.0 inf\n",
+        "halcyra-scene 1 7 1799913599.0 1800000000.0\n",  // a start a day and a second back
+        "halcyra-scene 1 7 1800000000.0 1800000000.0 trailing\n",
+    };
+    for (const char* text : records) {
+        unlink(m_Path.c_str());
+        std::ofstream(m_Path) << text;
+        chmod(m_Path.c_str(), 0600);
+        SSceneRecord r;
+        bool adopted = true;
+        std::string why;
+        EXPECT_TRUE(JoinSceneRecord(m_Path, now, 99, SCENE_JOIN_WINDOW, &r, &adopted, &why)) << text << why;
+        EXPECT_FALSE(adopted) << text;
+        EXPECT_EQ(r.nSeed, 99u) << text;
+        EXPECT_EQ(r.dStart, now) << text;
+        std::ifstream in(m_Path);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "halcyra-scene 1 99 1800000000.000000 1800000000.000000") << text;
+    }
+    // Just inside the day: an ordinary record, adopted.
+    unlink(m_Path.c_str());
+    std::ofstream(m_Path) << "halcyra-scene 1 7 1799913601.0 1799999999.0\n";
+    chmod(m_Path.c_str(), 0600);
+    SSceneRecord r;
+    bool adopted = false;
+    EXPECT_TRUE(JoinSceneRecord(m_Path, now, 99, SCENE_JOIN_WINDOW, &r, &adopted));
+    EXPECT_TRUE(adopted);
+    EXPECT_EQ(r.nSeed, 7u);
+
+    // A time that cannot be printed in the record's line is not written at all.
+    unlink(m_Path.c_str());
+    std::string why;
+    EXPECT_FALSE(JoinSceneRecord(m_Path, -1e308, 5, SCENE_JOIN_WINDOW, &r, &adopted, &why));
+    EXPECT_EQ(why, m_Path + ": the time is out of range");
+    struct stat st;
+    EXPECT_TRUE(stat(m_Path.c_str(), &st) != 0 || st.st_size == 0);
+}
+
+// Without XDG_RUNTIME_DIR the record lives in a folder of the user's own, made 0700; a folder
+// that others may enter is not used.
+TEST_F(SceneRecord, ItsFolderIsPrivate) {
+    const std::string folder = m_Dir + "/halcyra-0";
+    const std::string path = folder + "/scene-_0";
+    SSceneRecord r;
+    bool adopted = true;
+    std::string why;
+    EXPECT_TRUE(JoinSceneRecord(path, 10.0, 3, SCENE_JOIN_WINDOW, &r, &adopted, &why)) << why;
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    unlink(path.c_str());
+    chmod(folder.c_str(), 0755);
+    EXPECT_FALSE(JoinSceneRecord(path, 11.0, 4, SCENE_JOIN_WINDOW, &r, &adopted, &why));
+    EXPECT_EQ(why, path + ": others may enter its folder");
+    rmdir(folder.c_str());
+    // A link standing where the folder would be is not a folder.
+    ASSERT_EQ(symlink(m_Dir.c_str(), folder.c_str()), 0);
+    EXPECT_FALSE(JoinSceneRecord(path, 12.0, 5, SCENE_JOIN_WINDOW, &r, &adopted, &why));
+    EXPECT_EQ(why, path + ": its folder is not a folder");
+    unlink(folder.c_str());
 }
 
 TEST(SceneRecordPath, PerUserAndDisplay) {
@@ -218,7 +318,7 @@ TEST(SceneRecordPath, PerUserAndDisplay) {
     const char* tmp = getenv("TMPDIR");
     const std::string savedTmp = tmp ? tmp : "";
     unsetenv("TMPDIR");
-    EXPECT_EQ(SceneRecordPath(nullptr), "/tmp/halcyra-" + std::to_string(geteuid()) + "-scene-default");
+    EXPECT_EQ(SceneRecordPath(nullptr), "/tmp/halcyra-" + std::to_string(geteuid()) + "/scene-default");
     if (run) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
 }

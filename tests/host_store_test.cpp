@@ -1,16 +1,20 @@
 // host_store_test.cpp - the settings key file: where it lives, what survives a write that
-// stops before the rename, that an unparsable file is left alone until a value is set, and that
-// a file it cannot read (as an ordinary user, since root reads everything) is never replaced.
+// stops before the rename, that a hand-edited or damaged file loses only what cannot be read
+// (with a backup before a write), and that a file it cannot read (as an ordinary user, since
+// root reads everything) is never replaced.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <cstdlib>
 #include <fstream>
@@ -136,26 +140,118 @@ TEST_F(HostStore, AWriteInterruptedBeforeTheRenameKeepsTheOldSettings) {
     }
 }
 
-TEST_F(HostStore, UnparsableFileReadsEmptyAndIsReplacedOnlyByAWrite) {
+// Hand-edited and damaged stores: each line stands alone, so what can be read is read, and a
+// write changes only the line of the key it sets. A file with anything the store could not read
+// is first kept whole beside it as PATH.bak; a fully understood one gets no backup.
+TEST_F(HostStore, WhatCannotBeReadCostsOnlyItselfAndIsKeptAcrossAWrite) {
     mkdir((m_sDir + "/halcyra").c_str(), 0700);
     const std::string path = CSettingsStore::DefaultPath();
-    const std::string damaged = "[Settings]\nSoundVolume=70\n[broken";
-    std::ofstream(path, std::ios::binary) << damaged;
+    struct SCase {
+        const char* name;
+        std::string text;
+        int volume;           // SoundVolume as read, -1 for absent
+        int speed;            // CameraSpeed as read, -1 for absent
+        const char* bad;      // a key whose value cannot be read, or null
+        bool backup;          // a write keeps the old file as PATH.bak
+    };
+    const SCase cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF[Settings]\nSoundVolume=70\nCameraSpeed=20\n", 70, 20, nullptr, false},
+        {"a byte-order mark before a key", "\xEF\xBB\xBFSoundVolume=70\n[Settings]\nCameraSpeed=20\n", 70, 20, nullptr, false},
+        {"keys before the group", "# mine\nSoundVolume=70\nCameraSpeed=20\n[Other]\nColour=blue\n", 70, 20, nullptr, false},
+        {"a word for a number", "[Settings]\nSoundVolume=loud\nCameraSpeed=20\n", -1, 20, "SoundVolume", true},
+        {"nan", "[Settings]\nSoundVolume=nan\nCameraSpeed=20\n", -1, 20, "SoundVolume", true},
+        {"a 20-digit number", "[Settings]\nSoundVolume=12345678901234567890\nCameraSpeed=20\n", -1, 20, "SoundVolume", true},
+        {"an unknown escape", "[Settings]\nSoundVolume=70\nCameraSpeed=\\q\n", 70, -1, "CameraSpeed", true},
+        {"a damaged line", "[Settings]\nSoundVolume=70\n[broken\nCameraSpeed=20\n", 70, 20, nullptr, true},
+        {"not UTF-8", "[Settings]\nSoundVolume=70\nName=\xff\xfe\nCameraSpeed=20\n", 70, 20, nullptr, true},
+        {"no line end, CRLF, spaces", "[Settings]\r\nSoundVolume = 70\r\nCameraSpeed=20", 70, 20, nullptr, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -f " + m_sDir + "/halcyra/*").c_str());
+        std::ofstream(path, std::ios::binary) << c.text;
+        {
+            CSettingsStore store;
+            EXPECT_FALSE(store.IsUnreadable());
+            EXPECT_EQ(store.HasKey("SoundVolume"), c.volume >= 0);
+            if (c.volume >= 0) {
+                EXPECT_EQ(store.IntegerForKey("SoundVolume"), c.volume);
+            }
+            EXPECT_EQ(store.HasKey("CameraSpeed"), c.speed >= 0);
+            if (c.speed >= 0) {
+                EXPECT_EQ(store.IntegerForKey("CameraSpeed"), c.speed);
+            }
+            if (c.bad) {
+                EXPECT_TRUE(store.HasBadInteger(c.bad));
+            }
+            EXPECT_FALSE(store.HasBadInteger("ShowTexts")) << "a missing key is not a bad one";
+            EXPECT_TRUE(store.Synchronize());  // nothing set: the file stays as it is
+            store.SetInteger(c.bad ? 33 : 44, c.bad ? c.bad : "ShowTexts");
+            ASSERT_TRUE(store.Synchronize()) << store.LastError();
+            EXPECT_EQ(store.LastBackup().empty(), !c.backup);
+        }
+        struct stat st;
+        EXPECT_EQ(stat((path + ".bak").c_str(), &st) == 0, c.backup);
+        if (c.backup) {
+            EXPECT_EQ(Read(path + ".bak"), c.text);
+        }
+        CSettingsStore again;
+        if (c.bad) {
+            EXPECT_EQ(again.IntegerForKey(c.bad), 33);
+        } else {
+            EXPECT_EQ(again.IntegerForKey("ShowTexts"), 44);
+            EXPECT_EQ(again.IntegerForKey("SoundVolume"), c.volume);
+            EXPECT_EQ(again.IntegerForKey("CameraSpeed"), c.speed);
+        }
+        // Every line but the one set is still there, byte for byte.
+        const std::string now = Read(path);
+        std::istringstream lines(c.text);
+        for (std::string line; std::getline(lines, line);)
+            if (!c.bad || line.find(c.bad) == std::string::npos) {
+                EXPECT_NE(now.find(line), std::string::npos) << line;
+            }
+    }
+}
+
+// A save killed between its temporary and the rename leaves the temporary; the next save
+// removes it once it is clearly no save in progress (a minute old), and never another's file.
+TEST_F(HostStore, TheNextSaveRemovesAStaleTemporary) {
+    CSettingsStore::SetInterruptBeforeRename(true);
     {
         CSettingsStore store;
-        EXPECT_TRUE(store.WasUnparsable());
-        EXPECT_FALSE(store.HasKey("SoundVolume"));
-        EXPECT_TRUE(store.Synchronize());  // nothing set: the file stays as it is
+        store.SetInteger(20, "SoundVolume");
+        EXPECT_FALSE(store.Synchronize());
     }
-    EXPECT_EQ(Read(path), damaged);
+    CSettingsStore::SetInterruptBeforeRename(false);
+    const std::string dir = m_sDir + "/halcyra";
+    auto list = [&] {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir.c_str());
+        while (dirent* e = d ? readdir(d) : nullptr)
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        if (d) closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(list().size(), 1u);
+    const std::string temp = dir + "/" + list()[0];
+    EXPECT_EQ(temp.find(dir + "/halcyra.conf.saving-"), 0u) << temp;
+    std::ofstream(dir + "/halcyra.conf.mine") << "not ours\n";
+    {
+        CSettingsStore store;  // a fresh temporary may be another sheet's save in progress
+        store.SetInteger(30, "SoundVolume");
+        ASSERT_TRUE(store.Synchronize());
+    }
+    EXPECT_EQ(list().size(), 3u);
+    const struct timeval old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    ASSERT_EQ(utimes(temp.c_str(), old), 0);
     {
         CSettingsStore store;
         store.SetInteger(40, "SoundVolume");
         ASSERT_TRUE(store.Synchronize());
     }
-    CSettingsStore fixed;
-    EXPECT_FALSE(fixed.WasUnparsable());
-    EXPECT_EQ(fixed.IntegerForKey("SoundVolume"), 40);
+    EXPECT_EQ(list(), (std::vector<std::string>{"halcyra.conf", "halcyra.conf.mine"}));
+    EXPECT_EQ(CSettingsStore().IntegerForKey("SoundVolume"), 40);
 }
 
 TEST_F(HostStore, AWriteKeepsLinesItDoesNotKnow) {
@@ -238,7 +334,9 @@ TEST_F(HostStore, OnlyARegularFileOfASaneSizeIsRead) {
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.type);
-        if (c.type == S_IFREG) EXPECT_GT(st.st_size, 1 << 20);
+        if (c.type == S_IFREG) {
+            EXPECT_GT(st.st_size, 1 << 20);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -327,8 +328,13 @@ TEST_F(HostSettings, ReadDefaultsFromStoreContents) {
          "ObserveSatellites=0\nAllScreensSame=2\nCameraSpeed=-3\n",
          {250, 7, 0, 1, 0, true, -3}},
         {"corrupted file", "\x01\x02garbage without groups\n=\n[", DEFAULTS},
-        {"truncated mid-file", "[Settings]\nSoundVolume=70\nEnableSo", DEFAULTS},
-        {"a volume that is not a number", "[Settings]\nSoundVolume=loud\nShowTexts=0\n", DEFAULTS},
+        {"truncated mid-file", "[Settings]\nSoundVolume=70\nEnableSo", {70, 0, 0, 0, 0, false, 0}},
+        {"a volume that is not a number: its default, the rest as stored",
+         "[Settings]\nSoundVolume=loud\nShowTexts=1\n", {50, 0, 1, 0, 0, false, 0}},
+        {"one value that cannot be read costs only itself",
+         "\xEF\xBB\xBFSoundVolume=70\nEnableSounds=1\nShowTexts=nan\nShowPhotos=1\n[Settings]\n"
+         "ObserveSatellites=1\nAllScreensSame=1\nCameraSpeed=12345678901234567890\n",
+         {70, 1, 1, 1, 1, true, 50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +357,7 @@ TEST_F(HostSettings, NothingIsWrittenWhileTheSheetIsClosed) {
     const std::string damaged = "[Settings\nSoundVolume=70\n\xff";
     WriteStore(damaged);
     m_pView->readDefaults();
-    ExpectConfig(DEFAULTS);
+    ExpectConfig({70, 0, 0, 0, 0, false, 0});
     m_pView->writeDefaults();
     EXPECT_EQ(ReadStore(), damaged);
 
@@ -362,11 +368,18 @@ TEST_F(HostSettings, NothingIsWrittenWhileTheSheetIsClosed) {
     m_pView->writeDefaults();
     EXPECT_EQ(ReadStore(), damaged);
 
-    // Closing the visible sheet replaces the damaged file with one that reads back.
+    // The sheet says what it could not read and where a save keeps the old file.
+    EXPECT_NE(m_pSheet->m_Texts[IBMessageLabel].find("saving keeps the old file as " + StorePath() + ".bak"),
+              std::string::npos)
+        << m_pSheet->m_Texts[IBMessageLabel];
+
+    // Closing the visible sheet writes its values, keeping the damaged file whole beside it.
     m_pSheet->m_bVisible = true;
     m_pView->closeSheet();
     m_pView->readDefaults();
     EXPECT_EQ(Current().volume, 5);
+    std::ifstream in(StorePath() + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
 
 TEST_F(HostSettings, SheetFillResetAndClose) {

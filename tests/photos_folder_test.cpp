@@ -152,6 +152,8 @@ TEST_F(PhotoFolderTest, TheWorkerMakesWhatIsWantedAndRefusesWhatIsNoPicture) {
     std::vector<std::string> files;
     for (const char* name : {"a.jpg", "b.png", "c.jpg", "d.png", "e.jpg"}) files.push_back((m_Dir / name).string());
 
+    testing::internal::CaptureStderr();
+    {
     CPhotoFolder folder(files);
     ASSERT_EQ(folder.Count(), 5);
     SDecodedImage framed;
@@ -170,6 +172,15 @@ TEST_F(PhotoFolderTest, TheWorkerMakesWhatIsWantedAndRefusesWhatIsNoPicture) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(folder.Wait(i, &framed), expected[i]) << files[(size_t)i];
     EXPECT_EQ(folder.Wait(5, &framed), CPhotoFolder::FAILED);
     EXPECT_EQ(folder.Wait(-1, &framed), CPhotoFolder::FAILED);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(folder.Wait(i, &framed), expected[i]) << "asked again";
+    }
+    // Each picture that cannot be shown says so once, by its name.
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string want;
+    for (const char* name : {"c.jpg", "d.png", "e.jpg"})
+        want += "halcyra: " + (m_Dir / name).string() +
+                ": not a picture Halcyra can show (damaged, or more than 64 megapixels); its frame stays empty\n";
+    EXPECT_EQ(said, want);
 }
 
 // Twenty pictures of mixed sizes and aspects, each shown in turn as the newest photo of a group:

@@ -281,6 +281,59 @@ TEST_F(SheetTest, ReopeningShowsTheControlsAsTheyWereLeft) {
     ExpectControls(fresh, left);
 }
 
+TEST_F(SheetTest, TheIdleBoxWritesAndRemovesTheUsersAutostartEntry) {
+    const fs::path dir = g_Root / "config" / "autostart";
+    const fs::path entry = dir / "halcyra-idle.desktop";
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    auto read = [&entry]() {
+        std::ifstream in(entry);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::unique_ptr<HalcyraScreenSaverView> view;
+    IGtkSheet* sheet = Open(view);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetState(IBIdleAutostart), 0);
+
+    // On at once, the folder made; the entry runs the watcher of the sheet's own program (here
+    // the test's, in `halcyra --configure` halcyra).
+    sheet->ClickOutlet(IBIdleAutostart);
+    const std::string text = read();
+    EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + " --idle-watch\n"),
+              std::string::npos) << text;
+    // Not a stored setting: Reset leaves it, the store does not hold it, a new sheet shows it.
+    sheet->Click(SheetResetButton);
+    EXPECT_EQ(sheet->GetState(IBIdleAutostart), 1);
+    sheet->Click(SheetCloseButton);
+    EXPECT_TRUE(fs::exists(entry));
+    std::unique_ptr<HalcyraScreenSaverView> next;
+    IGtkSheet* fresh = Open(next);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetState(IBIdleAutostart), 1);
+
+    // An entry the desktop's own tools switched off shows as off; ticking the box writes ours.
+    fresh->Click(SheetCloseButton);
+    std::ofstream(entry) << text << "X-GNOME-Autostart-enabled=false\n";
+    fresh = Open(next);
+    EXPECT_EQ(fresh->GetState(IBIdleAutostart), 0);
+    fresh->ClickOutlet(IBIdleAutostart);
+    EXPECT_EQ(read(), text);
+    // Off removes it.
+    fresh->ClickOutlet(IBIdleAutostart);
+    EXPECT_FALSE(fs::exists(entry));
+
+    // A folder that cannot be: the box goes back and the message line says why.
+    fs::remove_all(dir, ignored);
+    std::ofstream(dir.string()) << "not a folder\n";
+    fresh->ClickOutlet(IBIdleAutostart);
+    EXPECT_EQ(fresh->GetState(IBIdleAutostart), 0);
+    EXPECT_NE(std::string(fresh->GetText(IBMessageLabel)).find("halcyra-idle.desktop"), std::string::npos)
+        << fresh->GetText(IBMessageLabel);
+    fresh->Click(SheetCloseButton);
+    fs::remove(dir, ignored);
+}
+
 TEST_F(SheetTest, MoreSaversOpensTheWebPageWithTheDefaultBrowser) {
     std::unique_ptr<HalcyraScreenSaverView> view;
     IGtkSheet* sheet = Open(view);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "SheetPaths.h"
+#include "host/idle/IdleAutostart.h"
 #include "saver/core/Assert.h"
 
 namespace {
@@ -34,6 +35,7 @@ const SOutletInfo OUTLETS[] = {
     {"IBNightMap", gtk_file_chooser_button_get_type},
     {"IBTrueSky", gtk_toggle_button_get_type},
     {"IBIdleMinutes", gtk_spin_button_get_type},
+    {"IBIdleAutostart", gtk_toggle_button_get_type},
     {"IBMessageLabel", gtk_label_get_type},
 };
 static_assert(sizeof(OUTLETS) / sizeof(OUTLETS[0]) == IBOutletCount, "one entry per outlet");
@@ -95,6 +97,7 @@ CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
     }
     // "toggled" follows clicks and the keyboard alike, so the volume follows the box at once.
     g_signal_connect(m_Outlets[IBEnableSounds], "toggled", G_CALLBACK(OnSoundsToggled), this);
+    g_signal_connect(m_Outlets[IBIdleAutostart], "toggled", G_CALLBACK(OnIdleAutostartToggled), this);
     g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDeleteEvent), this);
     g_signal_connect(m_pWindow, "key-press-event", G_CALLBACK(OnKeyPress), this);
     g_signal_connect(m_Buttons[SheetPhotoFolderDefaultButton], "clicked", G_CALLBACK(OnPhotoFolderDefault), this);
@@ -170,7 +173,15 @@ const char* CGtkConfigSheet::GetText(ESheetOutlet outlet) {
     return GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : "";
 }
 
+void CGtkConfigSheet::ShowIdleAutostart() {
+    GtkToggleButton* box = GTK_TOGGLE_BUTTON(m_Outlets[IBIdleAutostart]);
+    g_signal_handlers_block_by_func(box, (gpointer)OnIdleAutostartToggled, this);
+    gtk_toggle_button_set_active(box, IdleAutostartOn());
+    g_signal_handlers_unblock_by_func(box, (gpointer)OnIdleAutostartToggled, this);
+}
+
 void CGtkConfigSheet::Show() {
+    ShowIdleAutostart();  // the entry may have changed while the sheet was away
     gtk_window_present(GTK_WINDOW(m_pWindow));
     gtk_widget_grab_focus(m_Buttons[SheetCloseButton]);
 }
@@ -292,6 +303,16 @@ gboolean CGtkConfigSheet::OnActivateLink(GtkLinkButton*, gpointer self) {
 
 void CGtkConfigSheet::OnSoundsToggled(GtkToggleButton*, gpointer self) {
     static_cast<CGtkConfigSheet*>(self)->m_pActions->soundCheck();
+}
+
+void CGtkConfigSheet::OnIdleAutostartToggled(GtkToggleButton* box, gpointer self) {
+    // Not a stored setting but a file of the session's: it changes at once, Reset leaves it.
+    auto* sheet = static_cast<CGtkConfigSheet*>(self);
+    std::string error;
+    if (SetIdleAutostart(gtk_toggle_button_get_active(box), &error)) return;
+    std::fprintf(stderr, "halcyra: %s\n", error.c_str());
+    gtk_label_set_text(GTK_LABEL(sheet->m_Outlets[IBMessageLabel]), error.c_str());
+    sheet->ShowIdleAutostart();
 }
 
 gboolean CGtkConfigSheet::OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self) {

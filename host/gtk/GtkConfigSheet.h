@@ -50,6 +50,8 @@ private:
     static void OnMoreSavers(GtkButton*, gpointer self);
     static gboolean OnActivateLink(GtkLinkButton*, gpointer self);
     static void OnSoundsToggled(GtkToggleButton*, gpointer self);
+    static void OnIdleAutostartToggled(GtkToggleButton*, gpointer self);
+    void ShowIdleAutostart();
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static void OnPhotoFolderDefault(GtkButton*, gpointer self);

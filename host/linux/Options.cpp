@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/sdl/ForeignWindow.h"
 #include "saver/math/Almanac.h"
@@ -45,11 +46,18 @@ struct SParse {
     bool Capture() { return Mode(SHostCommandLine::OFFSCREEN); }
 };
 
-// A capture option's scene seconds, from 0 to max.
-bool CaptureSeconds(SParse& p, const char* s, double max, double* pOut) {
+// The scene is run frame by frame up to its pictures (its camera, satellites and photos keep
+// state from frame to frame; no formula jumps them ahead), about a microsecond a frame for one
+// display: a day of scene time is 2.6 million frames, 1.2 s here, a few seconds on a small
+// machine. (10^7 s, the old limit, took 272 s.)
+const double MAX_CAPTURE_SECONDS = 24 * 3600.0;
+
+// A capture option's scene seconds, from 0 to a day.
+bool CaptureSeconds(SParse& p, const char* s, double* pOut) {
     char* end = nullptr;
     const double t = strtod(s, &end);
-    if (end == s || *end || !std::isfinite(t) || t < 0.0 || t > max) return p.Bad(s, "seconds from 0");
+    if (end == s || *end || !std::isfinite(t) || t < 0.0 || t > MAX_CAPTURE_SECONDS)
+        return p.Bad(s, "seconds from 0 to 86400 (a day: the scene runs frame by frame to its pictures)");
     *pOut = t;
     return p.Capture();
 }
@@ -103,6 +111,19 @@ const SOption PROGRAM_OPTIONS[] = {
      [](SParse& p, const char*) { return p.Mode(SHostCommandLine::OFFSCREEN); }},
     {"--configure", nullptr, NONE, nullptr, OPTIONS_MODES, "the settings sheet",
      [](SParse& p, const char*) { return p.Mode(SHostCommandLine::CONFIGURE); }},
+    {"--idle-watch", nullptr, NONE, nullptr, OPTIONS_MODES,
+     "stay in the background and start the full-screen saver when the session has been idle for "
+     "the stored minutes, ending it on input (GNOME, or an X server's screen-saver extension); "
+     "the other options pass to each saver",
+     [](SParse& p, const char*) { return p.Mode(SHostCommandLine::IDLE_WATCH); }},
+    {"--idle", nullptr, VALUE, "SECONDS", OPTIONS_MODES,
+     "with --idle-watch: the delay for this run instead of the stored minutes",
+     [](SParse& p, const char* v) {
+         long n = 0;
+         if (!ParseLongInRange(v, 1, 86400, &n)) return p.Bad(v, "1 to 86400 seconds");
+         p.pLine->nIdleSeconds = (int)n;
+         return true;
+     }},
     {"--help", "-h", NONE, nullptr, OPTIONS_MODES, "this list",
      [](SParse& p, const char*) {
          p.pLine->eMode = SHostCommandLine::HELP;
@@ -122,7 +143,7 @@ const SOption PROGRAM_OPTIONS[] = {
      }},
     {"--time", nullptr, VALUE, "T", OPTIONS_CAPTURE,
      "scene seconds of the first picture (default 0): what the saver shows T s after it starts",
-     [](SParse& p, const char* v) { return CaptureSeconds(p, v, 1e7, &p.pLine->capture.dTime); }},
+     [](SParse& p, const char* v) { return CaptureSeconds(p, v, &p.pLine->capture.dTime); }},
     {"--frames", nullptr, VALUE, "N", OPTIONS_CAPTURE, "how many pictures (default 1)",
      [](SParse& p, const char* v) {
          long n = 0;
@@ -132,7 +153,7 @@ const SOption PROGRAM_OPTIONS[] = {
      }},
     {"--every", nullptr, VALUE, "S", OPTIONS_CAPTURE,
      "one picture every S scene seconds, the frames between run, not drawn (default: every frame)",
-     [](SParse& p, const char* v) { return CaptureSeconds(p, v, 1e6, &p.pLine->capture.dEvery); }},
+     [](SParse& p, const char* v) { return CaptureSeconds(p, v, &p.pLine->capture.dEvery); }},
     {"--seed", nullptr, VALUE, "S", OPTIONS_CAPTURE, "the random seed (default 1)",
      [](SParse& p, const char* v) {
          long n = 0;
@@ -322,6 +343,7 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
     p.pError = pError;
     for (int i = 1; i < argc && !p.bDone; ++i) {
         const char* arg = argv[i];
+        const int first = i;
         if (arg[0] != '-' || !arg[1]) return p.Fail(std::string("unexpected argument '") + arg + "' (try --help)");
         p.sSpelled = arg;
         p.sName = arg + (arg[1] == '-' ? 2 : 1);
@@ -349,8 +371,17 @@ bool ParseCommandLine(int argc, char** argv, SHostCommandLine* pLine, std::strin
         }
         const bool ok = option->pSetting ? ApplySetting(p, value, *option->pSetting) : option->pApply(p, value);
         if (!ok) return false;
+        if (strcmp(option->sName, "--idle-watch") && strcmp(option->sName, "--idle"))
+            line.saverArgs.insert(line.saverArgs.end(), argv + first, argv + i + 1);
     }
     if (p.bDone) return true;
+    if (line.nIdleSeconds && line.eMode != SHostCommandLine::IDLE_WATCH) return p.Fail("--idle goes with --idle-watch");
+    // The last picture too: the scene runs to it.
+    const SCaptureOptions& c = line.capture;
+    const double last = c.dTime + CaptureStride(c.dEvery) / 30.0 * (c.nFrames - 1);
+    if (line.eMode == SHostCommandLine::OFFSCREEN && last > MAX_CAPTURE_SECONDS)
+        return p.Fail("the last picture's time (" + std::to_string((long long)last) +
+                      " s from --time, --every and --frames) is past 86400 s (a day: the scene runs frame by frame to it)");
 
     const char* xsw = getenv("XSCREENSAVER_WINDOW");
     const bool haveXsw = xsw && *xsw;

@@ -14,7 +14,7 @@ struct SDesktopDisplay {
 
 struct SHostCommandLine {
     enum EMode { AUTO, FULL_SCREEN, WINDOW, PREVIEW, OFFSCREEN, EMBED, CONFIGURE, HELP, VERSION,
-                 WAYLAND_OVERLAY, WALLPAPER, PRINT_SETTINGS };
+                 WAYLAND_OVERLAY, WALLPAPER, PRINT_SETTINGS, IDLE_WATCH };
     EMode eMode = AUTO;
     int nWidth = 1280, nHeight = 720;  // --window
     bool bSizeGiven = false;
@@ -26,6 +26,8 @@ struct SHostCommandLine {
     std::vector<SDesktopDisplay> layout;  // --layout WxH+X+Y,...
     bool bDateGiven = false;  // --date: the true sky's moment at the first picture, UTC seconds since 1970
     double dDate = 0.0;
+    int nIdleSeconds = 0;                // --idle; 0: the stored minutes
+    std::vector<std::string> saverArgs;  // IDLE_WATCH: the other options, for each saver it starts
 };
 
 // Fills *pLine from argv. Options take one dash or two. False with a one-line reason on a bad

@@ -15,9 +15,11 @@
 #include "host/ScreenSaverView.h"
 #include "host/SessionBus.h"
 #include "host/gtk/SheetLauncher.h"
+#include "host/idle/IdleWatchRun.h"
 #include "host/linux/OffscreenRun.h"
 #include "host/linux/Options.h"
 #include "host/sdl/SdlHost.h"
+#include "host/wayland/WaylandGlobals.h"
 #include "host/wayland/WaylandHost.h"
 #include "saver/resources/PackReader.h"
 #include "saver/scene/TrueSky.h"
@@ -45,7 +47,8 @@ std::string ProgramFolder() {
 std::string FindMediaPack(const std::string& given, const std::string& world) {
     const SPackChoice choice =
         ChooseMediaPack(given, world, {ProgramFolder(), std::string(HALCYRA_DATADIR)}, IsReadableFile);
-    if (!choice.sNotice.empty()) fprintf(stderr, "%s\n", choice.sNotice.c_str());
+    HalcyraScreenSaverView::SetMediaPackNotice(choice.sNotice);
+    if (given.empty()) CPackReader::SetPlacesSearched(choice.searched);
     return choice.sPath;
 }
 
@@ -91,6 +94,17 @@ int main(int argc, char** argv) {
         HalcyraScreenSaverView::SetRunOverrides(line.overrides);
         fputs(SettingsDump(HalcyraScreenSaverView::RunSettings()).c_str(), stdout);
         return 0;
+    case SHostCommandLine::IDLE_WATCH: {
+        SIdleWatchOptions watch;
+        HalcyraScreenSaverView::SetRunOverrides(line.overrides);  // -idle-minutes N for this run
+        const int stored = HalcyraScreenSaverView::RunSettings().m_nIdleMinutes;
+        const int minutes = stored < 1 ? 1 : stored > 120 ? 120 : stored;
+        watch.nDelaySeconds = (unsigned int)(line.nIdleSeconds > 0 ? line.nIdleSeconds : 60 * minutes);
+        watch.saverArgs = line.saverArgs;
+        // A bare X session without a bus has no GNOME to ask: no bus is launched to find out.
+        StopSessionBusAutolaunch();
+        return RunIdleWatch(watch);
+    }
     case SHostCommandLine::AUTO: {
         const char* x11 = getenv("DISPLAY");
         const char* wl = getenv("WAYLAND_DISPLAY");
@@ -139,6 +153,12 @@ int main(int argc, char** argv) {
         if (status != WAYLAND_NO_LAYER_SHELL) return status;
     }
     if (NoDisplay()) return 2;
+    // SDL's Wayland start crashes on a compositor without a seat (weston's headless backend).
+    const std::string problem = SdlWaylandProblem(autoWayland);
+    if (!problem.empty()) {
+        fprintf(stderr, "halcyra: %s\n", problem.c_str());
+        return 2;
+    }
 
     SSdlHostOptions sdl;
     sdl.eKind = line.eMode == SHostCommandLine::WINDOW    ? SSdlHostOptions::WINDOW

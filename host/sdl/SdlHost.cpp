@@ -198,8 +198,11 @@ SHostFrame CSdlHost::PlaceForeignWindow(int w, int h, bool bStarting) {
         const double now = GetTime();
         SSceneRecord record;
         bool adopted = false;
-        JoinSceneRecord(SceneRecordPath(getenv("DISPLAY")), now, (unsigned int)(long long)now,
-                        SCENE_JOIN_WINDOW, &record, &adopted);
+        std::string why;
+        if (!JoinSceneRecord(SceneRecordPath(getenv("DISPLAY")), now, (unsigned int)(long long)now,
+                             SCENE_JOIN_WINDOW, &record, &adopted, &why))
+            fprintf(stderr, "halcyra: cannot share one scene with the other monitors through %s; this one draws its own\n",
+                    why.c_str());
         m_bShared = true;
         m_Shared.nSeed = record.nSeed;
         m_Shared.dStartTime = record.dStart;
@@ -306,6 +309,9 @@ int RunSdlHost(const SSdlHostOptions& options) {
     // still end the saver.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options.eKind == SSdlHostOptions::EMBED) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    // A full-screen window has no decorations to draw, and the decoration library only prints
+    // lines about its missing plugins that mean nothing to the saver's user.
+    if (options.eKind == SSdlHostOptions::FULL_SCREEN) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "halcyra: cannot start the video system: %s\n", SDL_GetError());
         return 1;

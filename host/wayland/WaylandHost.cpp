@@ -20,6 +20,7 @@
 #include "host/HostClock.h"
 #include "host/HostLoop.h"
 #include "host/ScreenSaverView.h"
+#include "host/wayland/WaylandGlobals.h"
 #include "host/wayland/WaylandViewPlatform.h"
 #include "saver/resources/PackReader.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -98,6 +99,7 @@ private:
     wl_pointer* m_pPointer = nullptr;
     wl_keyboard* m_pKeyboard = nullptr;
     wl_surface* m_pPointerSurface = nullptr;
+    SWaylandGlobals m_Globals;  // all the compositor offers, for the message on what it lacks
     std::vector<std::unique_ptr<SOutput>> m_Outputs;
     SWaylandEgl m_Egl;
     bool m_bEnd = false;
@@ -227,6 +229,7 @@ T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
 
 void CWaylandHost::Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     const std::string iface = interface;
+    m_Globals.Saw(iface);
     if (iface == wl_compositor_interface.name) {
         m_pCompositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
     } else if (iface == zwlr_layer_shell_v1_interface.name) {
@@ -332,9 +335,11 @@ int CWaylandHost::Connect() {
     wl_display_roundtrip(m_pDisplay);
     if (!m_pCompositor || !m_pLayerShell) {
         if (m_Options.bFallbackQuietly) return WAYLAND_NO_LAYER_SHELL;
+        const std::string gap = m_Globals.WindowGap();
         fprintf(stderr, "halcyra: this Wayland compositor offers no layer shell (zwlr_layer_shell_v1), "
-                        "which --%s needs; GNOME does not have it\n",
-                Overlay() ? "wayland-overlay" : "wallpaper");
+                        "which --%s needs; %s\n", Overlay() ? "wayland-overlay" : "wallpaper",
+                gap.empty() ? "halcyra without a mode falls back to full-screen windows here"
+                            : ("nor can halcyra open full-screen windows here: " + gap).c_str());
         return 2;
     }
     std::string error;

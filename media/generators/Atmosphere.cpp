@@ -34,6 +34,11 @@ Bytes MakeAtmosphereBand()
 Bytes MakeGlow()
 {
     const int N = 1024, SS = 2;
+    // The Earth's air: a thinner, paler blue ring (its scale height is a thousandth of its
+    // radius) and a sunrise crescent that reddens towards orange.
+    const bool earth = EarthWorld();
+    const float ringIn = earth ? 0.009f : 0.012f, ringOut = earth ? 0.028f : 0.035f;
+    const Vec3 blue = earth ? Rgb(120, 175, 255) : Rgb(90, 150, 255), warm = earth ? Rgb(255, 196, 140) : Rgb(255, 214, 160);
     Image img(N, N, 3);
     const float sunAngle = PI / 4;  // texture direction (1, 1): right and down in the image
     ParallelFor(N, [&](int y) {
@@ -48,10 +53,9 @@ Bytes MakeGlow()
                     // Forward scattering: a bright crescent where the sun stands behind the rim,
                     // a thin blue ring all round.
                     float crescent = std::pow(toward, 6.0f);
-                    float ring = r < 1 ? std::exp(-(1 - r) / 0.012f) : std::exp(-(r - 1) / 0.035f);
+                    float ring = r < 1 ? std::exp(-(1 - r) / ringIn) : std::exp(-(r - 1) / ringOut);
                     float halo = r < 1 ? std::exp(-(1 - r) / 0.004f) * 0.0f : std::exp(-(r - 1) / 0.16f);
                     float glare = std::exp(-std::pow((r - 1) / 0.22f, 2.0f)) * std::pow(toward, 14.0f) * (r > 0.96f ? 1.0f : SmoothStep(0.9f, 0.96f, r));
-                    Vec3 blue = Rgb(90, 150, 255), warm = Rgb(255, 214, 160);
                     // The glow beyond the rim fits only in the square's corners; it must be gone well
                     // before the border, or the square's edges show as a kite towards the sun.
                     float outer = SmoothStep(1.0f, 0.8f, std::max(std::fabs(2 * u), std::fabs(2 * v)));

@@ -52,7 +52,7 @@ float EarthMoonMare(const Vec3& p)
     for (const SMare& mare : MARIA) {
         float angle = std::acos(Clamp(Dot(p, Selenographic(mare.lat, mare.lon)), -1.0f, 1.0f)) * 180.0f / PI;
         float d = angle / mare.radius + edge;
-        m = std::max(m, SmoothStep(1.15f, 0.7f, d));
+        m = std::max(m, SmoothStep(1.3f, 0.6f, d));
     }
     return m * (0.8f + 0.2f * (0.5f + 0.5f * Fbm(p * 9.0f + Vec3(1.9f, 3.3f, 8.8f), 3)));
 }
@@ -157,7 +157,7 @@ SMoonMaps Build()
             int yu = std::max(y - 1, 0), yd = std::min(y + 1, H - 1);
             float dx = (height.px[(size_t)y * W + xr] - height.px[(size_t)y * W + xl]) / (2 * cosLat);
             float dy = (height.px[(size_t)yd * W + x] - height.px[(size_t)yu * W + x]) * 0.5f;
-            float slope = (-0.6f * dx - 0.8f * dy) * 130.0f;
+            float slope = (-0.6f * dx - 0.8f * dy) * (earthMoon ? 85.0f : 130.0f);
             maps.colour.SetRgb(x, y, albedo * Clamp(1 - slope, 0.6f, 1.35f));
         }
     });

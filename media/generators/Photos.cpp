@@ -67,13 +67,17 @@ Bytes PhotoPlanetNight()
     return EncodeJpg(Finish(f), 90);
 }
 
+// The spin that turns the Earth's Moon's near side (the middle of its map) to a camera on the -Z
+// side; Halcyra's moon keeps the turn it was first drawn with.
+float MoonSpin(float halcyraSpin) { return EarthWorld() ? PI / 2 : halcyraSpin; }
+
 // The moon, nearly full.
 Bytes PhotoMoonFull()
 {
     SFrame f(SIZE, SIZE);
     AddStars(f, 404, 300, 0.15f);
     SCamera cam(Vec3(0, 0, -3.3f), Vec3(0, 0, 0), 38);
-    RenderMoon(f, cam, {Vec3(0, 0, 0), 1, Tilted(5), 1.0f}, Vec3(-0.45f, 0.25f, -1.0f), 1.0f);
+    RenderMoon(f, cam, {Vec3(0, 0, 0), 1, Tilted(5), MoonSpin(1.0f)}, Vec3(-0.45f, 0.25f, -1.0f), 1.0f);
     return EncodeJpg(Finish(f), 90);
 }
 
@@ -88,7 +92,7 @@ Bytes PhotoMoonOverPlanet()
     // The moon's night side is lit by the planet: a dim, bluish, clearly round body.
     const Vec3 moonAt(0.08f, 0.08f, 0.0f), planetAt(-0.9f, -3.5f, 7.0f);
     const Vec3 fillDir = Normalize(planetAt - moonAt) * 0.5f + Normalize(cam.eye - moonAt);
-    RenderMoon(f, cam, {moonAt, 0.3f, Tilted(0), 2.4f}, sun, 1.1f, 2, fillDir, Vec3(0.0035f, 0.005f, 0.007f));
+    RenderMoon(f, cam, {moonAt, 0.3f, Tilted(0), MoonSpin(2.4f)}, sun, 1.1f, 2, fillDir, Vec3(0.0035f, 0.005f, 0.007f));
     return EncodeJpg(Finish(f), 90);
 }
 

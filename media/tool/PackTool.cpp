@@ -4,12 +4,18 @@
 // never printed.
 #include "PackPassword.h"
 #include "PackWriter.h"
+#include "saver/resources/Budgets.h"
 #include "saver/resources/PackCheck.h"
 #include "saver/resources/PackReader.h"
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+unsigned long long g_nPackBytes = 0;  // the open pack's file size, bounding its entries' sizes
+
 const char* USAGE =
     "usage: halcyra-pack build FOLDER PACK     pack every file at the top of FOLDER\n"
     "       halcyra-pack list PACK             list the entries with their sizes\n"
@@ -32,6 +40,7 @@ const char* USAGE =
     "                                          write one entry to OUT (default: its name, - for stdout)\n"
     "       halcyra-pack unpack PACK FOLDER    write every entry into FOLDER (a start for your own pack)\n"
     "       halcyra-pack --version | --help\n"
+    "extract and unpack write new files only: a file already there is never written over.\n"
     "The password is taken from HALCYRA_PACK_PASSWORD, else the built-in default.\n";
 
 const char* Password()
@@ -47,6 +56,43 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>& out)
         return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// Writes data whole to fd, a file this run created at path, and closes it; a file that cannot be
+// written whole is removed again. False with a message.
+bool WriteAndClose(int fd, const std::string& path, const std::vector<uint8_t>& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    const int error = done < data.size() ? (errno ? errno : EIO) : 0;
+    if (close(fd) != 0 || error) {
+        std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", path.c_str(), std::strerror(error ? error : errno));
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A new file of our own at path, never one that stands there already (a link planted at the
+// destination included): created exclusively.
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& data)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            std::fprintf(stderr, "halcyra-pack: %s already exists; it is not written over\n", path.c_str());
+        else
+            std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return WriteAndClose(fd, path, data);
 }
 
 int Build(const char* folder, const char* packPath)
@@ -87,17 +133,19 @@ int Build(const char* folder, const char* packPath)
         std::fprintf(stderr, "halcyra-pack: %s\n", writer.GetError().c_str());
         return 1;
     }
-    // Written beside the target and renamed, so a failed run never leaves half a pack.
-    std::string tmp = std::string(packPath) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write((const char*)pack.data(), (std::streamsize)pack.size());
-        if (!out.flush()) {
-            std::fprintf(stderr, "halcyra-pack: cannot write %s\n", tmp.c_str());
-            fs::remove(tmp, ec);
-            return 1;
-        }
+    // Written to a new file of its own beside the target and renamed, so a failed run never
+    // leaves half a pack, and nothing planted beside it is written through.
+    std::string tmp = std::string(packPath) + ".XXXXXX";
+    const int fd = mkstemp(&tmp[0]);
+    if (fd < 0) {
+        std::fprintf(stderr, "halcyra-pack: cannot write beside %s: %s\n", packPath, std::strerror(errno));
+        return 1;
     }
+    const mode_t mask = umask(0);  // a pack is as readable as any file the user makes
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    if (!WriteAndClose(fd, tmp, pack))
+        return 1;
     fs::rename(tmp, packPath, ec);
     if (ec) {
         std::fprintf(stderr, "halcyra-pack: cannot write %s: %s\n", packPath, ec.message().c_str());
@@ -119,8 +167,11 @@ zip_t* OpenPack(const char* packPath)
         return nullptr;
     }
     zip_set_default_password(za, Password());
+    struct stat st;
+    g_nPackBytes = stat(packPath, &st) == 0 ? (unsigned long long)st.st_size : 0;
     return za;
 }
+
 
 // The whole entry, decrypted and verified; false with a message otherwise.
 bool ReadEntry(zip_t* za, zip_uint64_t index, std::vector<uint8_t>& out)
@@ -128,6 +179,14 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::vector<uint8_t>& out)
     zip_stat_t st;
     if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         std::fprintf(stderr, "halcyra-pack: entry %llu: %s\n", (unsigned long long)index, zip_strerror(za));
+        return false;
+    }
+    // The same budget as the saver's, before anything is allocated.
+    const std::string sizeProblem = CPackReader::DeclaredSizeProblem(
+        st.size, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : ~0ull,
+        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE, g_nPackBytes);
+    if (!sizeProblem.empty()) {
+        std::fprintf(stderr, "halcyra-pack: %s: %s\n", st.name, sizeProblem.c_str());
         return false;
     }
     zip_file_t* zf = zip_fopen_index(za, index, 0);
@@ -190,6 +249,19 @@ int Check(const char* packPath)
     if (!za)
         return 1;
     zip_int64_t n = zip_get_num_entries(za, 0);
+    // Before anything is inflated: what every entry declares, together, within the budget.
+    unsigned long long total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            total += std::min<unsigned long long>(st.size, budget::MAX_ENTRY_BYTES + 1);
+    }
+    if (total > budget::MAX_PACK_BYTES) {
+        std::fprintf(stderr, "halcyra-pack: %s: too large (its entries declare %llu MiB, more than the %llu MiB a pack may have)\n",
+                     packPath, total >> 20, budget::MAX_PACK_BYTES >> 20);
+        zip_close(za);
+        return 1;
+    }
     int bad = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         std::vector<uint8_t> data;
@@ -241,16 +313,13 @@ int Extract(const char* packPath, const char* entry, const char* outPath)
     if (target == "-") {
         ok = (data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size()) &&
              std::fflush(stdout) == 0;
-    } else {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write((const char*)data.data(), (std::streamsize)data.size());
-        ok = (bool)out.flush();
+        if (!ok) {
+            std::fprintf(stderr, "halcyra-pack: cannot write %s\n", target.c_str());
+            return 1;
+        }
+        return 0;
     }
-    if (!ok) {
-        std::fprintf(stderr, "halcyra-pack: cannot write %s\n", target.c_str());
-        return 1;
-    }
-    return 0;
+    return WriteNewFile(target, data) ? 0 : 1;
 }
 
 int Unpack(const char* packPath, const char* folder)
@@ -276,12 +345,8 @@ int Unpack(const char* packPath, const char* folder)
             ++bad;
             continue;
         }
-        std::ofstream out(fs::path(folder) / leaf, std::ios::binary | std::ios::trunc);
-        out.write((const char*)data.data(), (std::streamsize)data.size());
-        if (!out.flush()) {
-            std::fprintf(stderr, "halcyra-pack: cannot write %s\n", (fs::path(folder) / leaf).c_str());
+        if (!WriteNewFile((fs::path(folder) / leaf).string(), data))
             ++bad;
-        }
     }
     zip_close(za);
     return bad ? 1 : 0;

@@ -2,7 +2,7 @@
 // zlib and the traditional PKWARE encryption of every entry.
 #include "PackWriter.h"
 
-#include "PkwareCipher.h"
+#include "saver/resources/PkwareCipher.h"
 
 #include <zlib.h>
 

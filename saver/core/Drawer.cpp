@@ -30,6 +30,13 @@ ISys* g_pSys = nullptr;
 namespace {
 double (*g_pTimeSource)() = nullptr;
 
+// The pack itself missing (no entry named, or a pack that is not there), else unreadable.
+CErrorScreen::ECause PackFailure(const SPackProblem& problem)
+{
+    return problem.sEntry.empty() && problem.sCause == "missing" ? CErrorScreen::PACK_MISSING
+                                                                 : CErrorScreen::PACK_UNREADABLE;
+}
+
 double WallClock()
 {
     timeval tv;
@@ -146,6 +153,7 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
     }
     m_RenderInfo = *pRenderInfo;
     m_sError.clear();
+    m_eFailure = CErrorScreen::OTHER;
     m_bDrawn = false;
     // The textures of the start decode side by side; all are uploaded when this returns.
     struct SBatch {
@@ -157,6 +165,7 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         // A splash from no pack would be a white box: say instead why there is none.
         if (!CPackReader::IsOpen()) {
             m_sError = PackProblemLine(CPackReader::Path(), {"", CPackReader::LastError()});
+            m_eFailure = PackFailure({"", CPackReader::LastError()});
             return false;
         }
         m_nSplashTexture = LoadTexture("splash.jpg", true);
@@ -170,6 +179,7 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
                 const char* version = (const char*)glGetString(GL_VERSION);
                 m_sError = std::string("OpenGL ") + (version ? version : "(no version)") +
                            " lacks multitexturing or texture combiners";
+                m_eFailure = CErrorScreen::GRAPHICS;
                 return false;
             }
             // A scene with parts missing (no planet, no layers) is no use to anyone: a pack
@@ -179,6 +189,7 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
             if (!PackCheckRequired(&problem)) {
                 CPackReader::KeepLoaded(false);
                 m_sError = PackProblemLine(CPackReader::Path(), problem);
+                m_eFailure = PackFailure(problem);
                 CScreensaver::ReleaseSaver();
                 return false;
             }
@@ -437,7 +448,7 @@ void CDrawer::RenderError()
     // is asked for inside an enable-bit bracket: a first load turns texturing on.
     glPushAttrib(GL_ENABLE_BIT);
     const unsigned int nPicture = CPackReader::IsOpen() ? LoadTexture("err.png", true) : 0;
-    m_ErrorScreen.Draw(nPicture, m_sError.empty() ? "Halcyra could not start" : m_sError);
+    m_ErrorScreen.Draw(nPicture, m_sError.empty() ? "Halcyra could not start" : m_sError, m_eFailure);
     glPopAttrib();
 }
 

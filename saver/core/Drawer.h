@@ -61,6 +61,7 @@ public:
     SRenderInfo m_RenderInfo;
     // Why Init failed, in one line for the failure screen and the log; empty otherwise.
     std::string m_sError;
+    CErrorScreen::ECause m_eFailure = CErrorScreen::OTHER;  // what m_sError is about
     CErrorScreen m_ErrorScreen;
 
     CDrawer();

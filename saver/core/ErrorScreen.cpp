@@ -109,7 +109,23 @@ unsigned int CErrorScreen::Font() {
     return m_nFont;
 }
 
-void CErrorScreen::Draw(unsigned int nPicture, const std::string& sLine) {
+const char* CErrorScreen::Advice(ECause eCause) {
+    switch (eCause) {
+        case PACK_MISSING:
+            return "The media pack is not where Halcyra looked for it (the line below says where it looked). "
+                   "Reinstall Halcyra, or give the pack's place with --pack.";
+        case PACK_UNREADABLE:
+            return "The media pack cannot be read: it is damaged, made with another password, or lacks "
+                   "what the scene needs. Reinstall Halcyra, or test a pack of your own with halcyra-pack check.";
+        case GRAPHICS:
+            return "The graphics driver does not offer OpenGL multitexturing with texture combiners. "
+                   "Update the graphics driver.";
+        default:
+            return "The scene could not be set up; the line below says what was tried.";
+    }
+}
+
+void CErrorScreen::Draw(unsigned int nPicture, const std::string& sLine, ECause eCause) {
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
     const float W = (float)std::max(vp[2], 1), H = (float)std::max(vp[3], 1);
@@ -134,9 +150,7 @@ void CErrorScreen::Draw(unsigned int nPicture, const std::string& sLine) {
     // The picture's place: the middle 60% by 40% of the view. The built-in panel keeps that width
     // where its words fit, and takes the height they need.
     static const char TITLE[] = "Halcyra cannot start";
-    static const char BODY[] =
-        "The media pack is missing or damaged, or the graphics driver does not offer OpenGL "
-        "multitexturing with texture combiners. Reinstall Halcyra, or update the graphics driver.";
+    const char* const BODY = Advice(eCause);
     float px0 = 0.2f * W, px1 = 0.8f * W, py0 = 0.3f * H, py1 = 0.7f * H;
     float titleH = 0, bodyH = 0, inner = 0;
     if (!nPicture) {

@@ -7,9 +7,14 @@
 
 class CErrorScreen {
 public:
-    // nPicture is the pack's error picture, or 0 for the built-in panel. Draws into the whole
-    // viewport of the current context and leaves the enable bits and matrices as it found them.
-    void Draw(unsigned int nPicture, const std::string& sLine);
+    // What failed, for the panel's words: what a user can do differs.
+    enum ECause { PACK_MISSING, PACK_UNREADABLE, GRAPHICS, OTHER };
+    static const char* Advice(ECause eCause);
+
+    // nPicture is the pack's error picture, or 0 for the built-in panel, whose text follows
+    // eCause. Draws into the whole viewport of the current context and leaves the enable bits and
+    // matrices as it found them.
+    void Draw(unsigned int nPicture, const std::string& sLine, ECause eCause = OTHER);
 
 private:
     unsigned int Font();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // The decoder is private to this file, with exactly the formats the pack may hold.
 #pragma GCC diagnostic push
@@ -116,8 +117,18 @@ unsigned char Channel(uint32_t pixel, uint32_t mask) {
     return (unsigned char)((uint64_t)((pixel & mask) >> shift) * 255 / max);
 }
 
-bool Decode(const unsigned char* p, size_t size, SDecodedImage* image) {
+// The sides a DDS header claims, before its data is looked at.
+bool Measure(const unsigned char* p, size_t size, uint32_t* pWidth, uint32_t* pHeight) {
     if (size < HEADER_BYTES || memcmp(p, "DDS ", 4) != 0 || Le32(p + 4) != 124)
+        return false;
+    *pHeight = Le32(p + 12);
+    *pWidth = Le32(p + 16);
+    return true;
+}
+
+bool Decode(const unsigned char* p, size_t size, SDecodedImage* image, long long maxPixels) {
+    uint32_t w = 0, h = 0;
+    if (!Measure(p, size, &w, &h) || (maxPixels > 0 && (unsigned long long)w * h > (unsigned long long)maxPixels))
         return false;
     const uint32_t height = Le32(p + 12), width = Le32(p + 16);
     const uint32_t pfFlags = Le32(p + 80), bitCount = Le32(p + 88);
@@ -406,18 +417,40 @@ bool ImageInfo(const unsigned char* bytes, int size, int* pWidth, int* pHeight, 
 bool ImageIsDds(const unsigned char* bytes, int size) { return size >= 4 && memcmp(bytes, "DDS ", 4) == 0; }
 
 bool ImageDecodeDds(const unsigned char* bytes, int size, SDecodedImage* image) {
-    return dds::Decode(bytes, (size_t)size, image);
+    return dds::Decode(bytes, (size_t)size, image, budget::MAX_TEXTURE_PIXELS);
+}
+
+std::string ImageBudgetProblem(const unsigned char* bytes, int size, long long maxPixels) {
+    unsigned long long w = 0, h = 0;  // a DDS may claim 2^32 by 2^32
+    uint32_t dw = 0, dh = 0;
+    int iw = 0, ih = 0, n = 0;
+    if (ImageIsDds(bytes, size) && dds::Measure(bytes, (size_t)size, &dw, &dh)) {
+        w = dw;
+        h = dh;
+    } else if (!ImageIsDds(bytes, size) && ImageInfo(bytes, size, &iw, &ih, &n) && iw > 0 && ih > 0) {
+        w = (unsigned long long)iw;
+        h = (unsigned long long)ih;
+    }
+    if (w * h <= (unsigned long long)maxPixels)
+        return "";
+    return "too large (" + std::to_string(w) + " x " + std::to_string(h) + ", more than the " +
+           std::to_string(maxPixels) + " pixels a picture may have here)";
 }
 
 bool ImageDecodeForTexture(const unsigned char* bytes, int size, SDecodedImage* image, bool* pOpaqueFour,
-                           SDecoderPixels* pKept) {
+                           SDecoderPixels* pKept, long long maxPixels) {
     if (pOpaqueFour)
         *pOpaqueFour = false;
+    if (maxPixels <= 0)
+        maxPixels = budget::MAX_TEXTURE_PIXELS;
     if (ImageIsDds(bytes, size))
-        return dds::Decode(bytes, (size_t)size, image);
+        return dds::Decode(bytes, (size_t)size, image, maxPixels);
     if (!jpeg::Acceptable(bytes, (size_t)size) || !bmp::Acceptable(bytes, (size_t)size))
         return false;
     int w = 0, h = 0, n = 0;
+    // Measured before it is decoded: the header's sides against the budget.
+    if (!stbi_info_from_memory(bytes, size, &w, &h, &n) || (long long)w * h > maxPixels)
+        return false;
     const bool bFour = pOpaqueFour && size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff &&
                        stbi_info_from_memory(bytes, size, &w, &h, &n) && n == 3 && IsPowerOfTwo(w) &&
                        IsPowerOfTwo(h);
@@ -439,10 +472,7 @@ bool ImageDecodeForTexture(const unsigned char* bytes, int size, SDecodedImage* 
 }
 
 bool ImageDecode(const unsigned char* bytes, int size, SDecodedImage* image, long long maxPixels) {
-    int w = 0, h = 0, n = 0;
-    if (maxPixels > 0 && ImageInfo(bytes, size, &w, &h, &n) && (long long)w * h > maxPixels)
-        return false;
-    return ImageDecodeForTexture(bytes, size, image, nullptr, nullptr);
+    return ImageDecodeForTexture(bytes, size, image, nullptr, nullptr, maxPixels);
 }
 
 bool ImageResize(const SDecodedImage& src, int x, int y, int w, int h, int width, int height, SDecodedImage* dst,
@@ -465,7 +495,7 @@ bool ImageResize(const SDecodedImage& src, int x, int y, int w, int h, int width
 bool ImageLooksDecodable(const unsigned char* bytes, int size) {
     if (ImageIsDds(bytes, size)) {
         SDecodedImage image;
-        return dds::Decode(bytes, (size_t)size, &image);
+        return dds::Decode(bytes, (size_t)size, &image, budget::MAX_TEXTURE_PIXELS);
     }
     int w = 0, h = 0, n = 0;
     return ImageInfo(bytes, size, &w, &h, &n) && w > 0 && h > 0 && n >= 1 && n <= 4;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "resources/Budgets.h"
 
 // A decoded picture, top row first, 8 bits per channel.
 struct SDecodedImage {
@@ -14,8 +17,12 @@ struct SDecodedImage {
 };
 
 // JPEG, PNG, BMP, PSD, DDS, Radiance HDR (to 8 bits) and TGA, recognised by their bytes. A
-// picture of more than maxPixels (when not 0) is refused before it is decoded.
-bool ImageDecode(const unsigned char* bytes, int size, SDecodedImage* image, long long maxPixels = 0);
+// picture of more than maxPixels is refused from its header's sides, before it is decoded.
+bool ImageDecode(const unsigned char* bytes, int size, SDecodedImage* image,
+                 long long maxPixels = budget::MAX_TEXTURE_PIXELS);
+// Why a picture's header is refused by the budget, naming its sides and the limit; empty when it
+// is within maxPixels (or has no sides to tell).
+std::string ImageBudgetProblem(const unsigned char* bytes, int size, long long maxPixels);
 // The w x h rectangle at (x, y) of src, filtered to width x height (stb's default filter, or
 // bTriangle's bilinear one).
 bool ImageResize(const SDecodedImage& src, int x, int y, int w, int h, int width, int height, SDecodedImage* dst,
@@ -40,4 +47,4 @@ inline SDecoderPixels NoDecoderPixels() { return SDecoderPixels(nullptr, ImageFr
 // pKept, the decoder's buffer itself comes out there and image->pixels stays empty (a DDS still
 // fills it): a copy would cost as many fresh pages again as the decode itself.
 bool ImageDecodeForTexture(const unsigned char* bytes, int size, SDecodedImage* image, bool* pOpaqueFour,
-                           SDecoderPixels* pKept);
+                           SDecoderPixels* pKept, long long maxPixels = budget::MAX_TEXTURE_PIXELS);

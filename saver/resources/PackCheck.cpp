@@ -62,6 +62,14 @@ bool CheckTexture(const std::string& name, const std::string& sOwner, SPackProbl
         *pProblem = {name, "not an image the saver can read"};
         return false;
     }
+    // Measured, not decoded: a header that claims more than a texture may have is refused here,
+    // before the scene's loads would decode it.
+    const std::string why = ImageBudgetProblem((const unsigned char*)pData->GetData(), pData->GetSize(),
+                                               budget::MAX_TEXTURE_PIXELS);
+    if (!why.empty()) {
+        *pProblem = {name, why};
+        return false;
+    }
     return true;
 }
 
@@ -114,7 +122,7 @@ bool PackCheckRequired(SPackProblem* pProblem, std::vector<std::string>* pChecke
         }
         msModel model;
         if (!model.LoadFromMemory(pData->GetData(), pData->GetSize()) || model.GetNumTriangles() == 0) {
-            *pProblem = {"Planet.mdl", "not a MilkShape 3D model with triangles"};
+            *pProblem = {"Planet.mdl", !model.Problem().empty() ? model.Problem() : "not a MilkShape 3D model with triangles"};
             return false;
         }
         for (int i = 0; i < model.GetNumMaterials(); ++i) {
@@ -155,6 +163,16 @@ std::string PackProblemLine(const std::string& sPack, const SPackProblem& in) {
         for (char& c : *s)
             if (c < 32 || c > 126) c = '?';
     const std::string pack = sPack.empty() ? "media pack" : sPack;
+    // A pack chosen among several places and found in none: all of them, not just the last.
+    const std::vector<std::string>& places = CPackReader::PlacesSearched();
+    if (problem.sEntry.empty() && problem.sCause == "missing" && places.size() > 1 && places.back() == sPack) {
+        std::string line = "no media pack: looked for ";
+        for (size_t i = 0; i < places.size(); ++i)
+            line += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + places[i];
+        for (char& c : line)
+            if (c < 32 || c > 126) c = '?';
+        return line;
+    }
     if (problem.sEntry.empty()) return pack + ": " + problem.sCause;
     // The password is the pack's, not the entry's: whichever entry came first tells it.
     if (problem.sCause == "wrong password") return pack + ": wrong password (" + problem.sEntry + " does not decrypt)";
@@ -172,7 +190,7 @@ const char* const REQUIRED_IMAGES[] = {
 };
 
 // "" when the image (or its ".dds" stand-in, as texture loading asks) decodes, else why not.
-std::string ImageProblem(const std::string& name) {
+std::string ImageProblem(const std::string& name, long long maxPixels = budget::MAX_TEXTURE_PIXELS) {
     std::string reason = "missing";
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string asked = name;
@@ -181,9 +199,15 @@ std::string ImageProblem(const std::string& name) {
             asked.replace(asked.size() - 3, 3, "dds");
         }
         std::unique_ptr<IData> data = CPackReader::LoadData(asked.c_str());
-        if (!data) continue;
+        if (!data) {
+            if (CPackReader::LastError() != "missing") reason = CPackReader::LastError();
+            continue;
+        }
+        const unsigned char* bytes = (const unsigned char*)data->GetData();
+        const std::string tooLarge = ImageBudgetProblem(bytes, data->GetSize(), maxPixels);
+        if (!tooLarge.empty()) return tooLarge;
         SDecodedImage image;
-        if (ImageDecode((const unsigned char*)data->GetData(), data->GetSize(), &image)) return "";
+        if (ImageDecode(bytes, data->GetSize(), &image, maxPixels)) return "";
         reason = "not an image the saver can read";
     }
     return reason;
@@ -197,7 +221,8 @@ void CheckModel(const char* name, bool required, std::vector<std::string>* probl
     }
     msModel model;
     if (!model.LoadFromMemory(data->GetData(), data->GetSize())) {
-        problems->push_back(std::string(name) + ": not a model the saver can read (MS3D version 4)");
+        problems->push_back(std::string(name) + ": " +
+                            (!model.Problem().empty() ? model.Problem() : "not a model the saver can read (MS3D version 4)"));
         return;
     }
     for (int i = 0; i < model.GetNumMaterials(); ++i) {
@@ -234,7 +259,7 @@ std::vector<std::string> CheckPackEntries() {
     for (int i = 1; i <= 99; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "Photo%.2d.jpg", i);
-        const std::string why = ImageProblem(name);
+        const std::string why = ImageProblem(name, budget::MAX_PHOTO_PIXELS);
         if (why == "missing") break;
         if (!why.empty()) problems.push_back(std::string(name) + ": " + why);
     }

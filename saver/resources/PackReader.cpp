@@ -2,6 +2,8 @@
 // zipped by hand without a password), entries delivered whole by name as owned copies, and the
 // empty result for every failure.
 #include "resources/PackReader.h"
+#include "resources/Budgets.h"
+#include "resources/PkwareCipher.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -46,7 +48,7 @@ private:
 
 
 const size_t MAX_NAME = 256;  // names this long or longer are refused
-const zip_uint64_t MAX_DEFLATE_RATIO = 1032;
+const unsigned long long MAX_DEFLATE_RATIO = 1032;  // deflate's best: 258 bytes from two bits
 
 bool AsciiEqualNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -83,79 +85,14 @@ const char* DataError(int code) {
     }
 }
 
-// Traditional PKWARE decryption. libzip's own calls zlib's crc32 twice for every byte, which
-// made the pack's reads most of the start; this is the same cipher with the table inline.
-class CPkwareKeys {
-public:
-    explicit CPkwareKeys(const char* password) : m_pTable(get_crc_table()) {
-        for (const char* p = password; *p; ++p)
-            Update((unsigned char)*p);
-    }
-    // The keys live in locals here: stores through p may alias the members, which would send
-    // every key through memory between bytes.
-    void Decrypt(unsigned char* p, size_t n) {
-        const z_crc_t* table = m_pTable;
-        uint32_t k0 = m_nKeys[0], k1 = m_nKeys[1], k2 = m_nKeys[2];
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t t = (k2 | 2) & 0xffff;
-            const unsigned char b = (unsigned char)(p[i] ^ ((t * (t ^ 1)) >> 8));
-            p[i] = b;
-            k0 = (uint32_t)table[(k0 ^ b) & 0xff] ^ (k0 >> 8);
-            k1 = (k1 + (k0 & 0xff)) * 134775813u + 1;
-            k2 = (uint32_t)table[(k2 ^ (k1 >> 24)) & 0xff] ^ (k2 >> 8);
-        }
-        m_nKeys[0] = k0;
-        m_nKeys[1] = k1;
-        m_nKeys[2] = k2;
-    }
-
-    // N streams under one password, n bytes of each, side by side: a stream is a chain of
-    // dependent steps for every byte, which leaves most of a core idle; the others fill it.
-    template <int N>
-    static void DecryptTogether(CPkwareKeys* keys, unsigned char* const* p, size_t n) {
-        const z_crc_t* table = keys[0].m_pTable;
-        uint32_t k0[N], k1[N], k2[N];
-        for (int s = 0; s < N; ++s) {
-            k0[s] = keys[s].m_nKeys[0];
-            k1[s] = keys[s].m_nKeys[1];
-            k2[s] = keys[s].m_nKeys[2];
-        }
-        for (size_t i = 0; i < n; ++i) {
-            for (int s = 0; s < N; ++s) {
-                const uint32_t t = (k2[s] | 2) & 0xffff;
-                const unsigned char b = (unsigned char)(p[s][i] ^ ((t * (t ^ 1)) >> 8));
-                p[s][i] = b;
-                k0[s] = (uint32_t)table[(k0[s] ^ b) & 0xff] ^ (k0[s] >> 8);
-                k1[s] = (k1[s] + (k0[s] & 0xff)) * 134775813u + 1;
-                k2[s] = (uint32_t)table[(k2[s] ^ (k1[s] >> 24)) & 0xff] ^ (k2[s] >> 8);
-            }
-        }
-        for (int s = 0; s < N; ++s) {
-            keys[s].m_nKeys[0] = k0[s];
-            keys[s].m_nKeys[1] = k1[s];
-            keys[s].m_nKeys[2] = k2[s];
-        }
-    }
-
-private:
-    void Update(unsigned char b) {
-        m_nKeys[0] = (uint32_t)m_pTable[(m_nKeys[0] ^ b) & 0xff] ^ (m_nKeys[0] >> 8);
-        m_nKeys[1] = (m_nKeys[1] + (m_nKeys[0] & 0xff)) * 134775813u + 1;
-        m_nKeys[2] = (uint32_t)m_pTable[(m_nKeys[2] ^ (m_nKeys[1] >> 24)) & 0xff] ^ (m_nKeys[2] >> 8);
-    }
-
-    const z_crc_t* m_pTable;
-    uint32_t m_nKeys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
-};
-
 const size_t PKWARE_HEADER = 12;
 const int MAX_TOGETHER = 4;  // streams decrypted side by side
 
 // Up to MAX_TOGETHER buffers decrypted in place, each from its start, side by side while two or
 // more have bytes left; the same bytes as one Decrypt each.
 void DecryptSideBySide(const char* password, unsigned char** p, size_t* n, int count) {
-    CPkwareKeys keys[MAX_TOGETHER] = {CPkwareKeys(password), CPkwareKeys(password), CPkwareKeys(password),
-                                      CPkwareKeys(password)};
+    CPkwareCipher keys[MAX_TOGETHER] = {CPkwareCipher(password), CPkwareCipher(password),
+                                        CPkwareCipher(password), CPkwareCipher(password)};
     unsigned char* at[MAX_TOGETHER];
     size_t left[MAX_TOGETHER];
     int live = 0;
@@ -164,7 +101,7 @@ void DecryptSideBySide(const char* password, unsigned char** p, size_t* n, int c
             continue;
         at[live] = p[s];
         left[live] = n[s];
-        keys[live] = CPkwareKeys(password);
+        keys[live] = CPkwareCipher(password);
         ++live;
     }
     while (live > 0) {
@@ -173,9 +110,9 @@ void DecryptSideBySide(const char* password, unsigned char** p, size_t* n, int c
             step = std::min(step, left[s]);
         switch (live) {
             case 1: keys[0].Decrypt(at[0], step); break;
-            case 2: CPkwareKeys::DecryptTogether<2>(keys, at, step); break;
-            case 3: CPkwareKeys::DecryptTogether<3>(keys, at, step); break;
-            default: CPkwareKeys::DecryptTogether<4>(keys, at, step); break;
+            case 2: CPkwareCipher::DecryptTogether<2>(keys, at, step); break;
+            case 3: CPkwareCipher::DecryptTogether<3>(keys, at, step); break;
+            default: CPkwareCipher::DecryptTogether<4>(keys, at, step); break;
         }
         int kept = 0;
         for (int s = 0; s < live; ++s) {
@@ -380,10 +317,6 @@ std::unique_ptr<IData> ReadPlainOrRaw(zip_t* zip, zip_uint64_t packBytes, zip_in
         if (zip_stat_index(zip, (zip_uint64_t)index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             return nullptr;
     }
-    if (st.size > (zip_uint64_t)INT_MAX) {
-        *pError = "too large";
-        return nullptr;
-    }
     // As the format's own readers do: an encrypted entry needs the password, a plain one (a pack
     // zipped by hand) is read as it is. Other ciphers are not ours.
     if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) {
@@ -395,22 +328,18 @@ std::unique_ptr<IData> ReadPlainOrRaw(zip_t* zip, zip_uint64_t packBytes, zip_in
         *pError = "encrypted with an unsupported method";
         return nullptr;
     }
-    // Stored or deflated only, and a size its data can hold: a damaged directory must not make
-    // us allocate gigabytes for a few bytes of data (deflate expands at most 1032 to 1).
-    *pError = "damaged (its sizes do not fit the pack)";
-    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE) ||
-        st.comp_size > packBytes)
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
+        *pError = "damaged (its sizes do not fit the pack)";
         return nullptr;
-    if (st.comp_method == ZIP_CM_STORE) {
-        if (st.size > st.comp_size)
-            return nullptr;
-    } else if (st.comp_method == ZIP_CM_DEFLATE) {
-        if (st.size / MAX_DEFLATE_RATIO > st.comp_size)
-            return nullptr;
-    } else {
+    }
+    if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
         *pError = "compressed with an unsupported method";
         return nullptr;
     }
+    // Sizes its data can hold, within the budget: before anything is allocated or inflated.
+    *pError = CPackReader::DeclaredSizeProblem(st.size, st.comp_size, st.comp_method == ZIP_CM_DEFLATE, packBytes);
+    if (!pError->empty())
+        return nullptr;
     pError->clear();
 
     std::unique_lock<std::mutex> zipHold(g_ZipLock);
@@ -486,6 +415,7 @@ zip_t* CPackReader::m_Zip = nullptr;
 std::string CPackReader::m_szPassword;
 unsigned long long CPackReader::m_nPackBytes = 0;
 std::string CPackReader::m_sPath;
+std::vector<std::string> CPackReader::m_Searched;
 std::string CPackReader::m_sLastError;
 std::string CPackReader::m_sOpenError;
 bool CPackReader::m_bKeep = false;
@@ -602,6 +532,18 @@ void CPackReader::ReadAhead(const std::vector<std::string>& except) {
     std::stable_sort(order.begin(), order.end(),
                      [](const std::pair<zip_uint64_t, zip_uint64_t>& a,
                         const std::pair<zip_uint64_t, zip_uint64_t>& b) { return a.first > b.first; });
+    // Within the budget of declared sizes: what is left over waits until it is asked for.
+    unsigned long long nBudget = budget::MAX_READ_AHEAD_BYTES;
+    std::vector<std::pair<zip_uint64_t, zip_uint64_t>> within;
+    for (const auto& entry : order) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_Zip, entry.second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > nBudget)
+            continue;
+        nBudget -= st.size;
+        within.push_back(entry);
+    }
+    order.swap(within);
     g_Ahead.resize((size_t)(count > 0 ? count : 0));
     g_AheadThread = std::thread([order, zip = m_Zip, packBytes = (zip_uint64_t)m_nPackBytes,
                                  password = std::string(GetPassword())] {
@@ -647,6 +589,18 @@ void CPackReader::ReadAhead(const std::vector<std::string>& except) {
             }
         }
     });
+}
+
+std::string CPackReader::DeclaredSizeProblem(unsigned long long size, unsigned long long compSize, bool bDeflated,
+                                             unsigned long long packBytes) {
+    static_assert(budget::MAX_ENTRY_BYTES <= (unsigned long long)INT_MAX, "an entry's size is an int");
+    if (size > budget::MAX_ENTRY_BYTES)
+        return "too large (it declares " + std::to_string(size >> 20) + " MiB, more than the " +
+               std::to_string(budget::MAX_ENTRY_BYTES >> 20) + " MiB an entry may have)";
+    // A damaged directory must not make us allocate gigabytes for a few bytes of data.
+    if (compSize > packBytes || (!bDeflated && size > compSize) || (bDeflated && size / MAX_DEFLATE_RATIO > compSize))
+        return "damaged (its sizes do not fit the pack)";
+    return "";
 }
 
 CPackReader::SSource CPackReader::Source() { return {m_Zip ? m_sPath : std::string(), GetPassword()}; }

@@ -25,6 +25,10 @@ public:
     // and why the last Init or LoadData failed in a few words ("missing", "wrong password",
     // "damaged (checksum mismatch)"); empty after a success.
     static const std::string& Path() { return m_sPath; }
+    // Every place the host looked for the pack, in order, when it chose Path() among several (for
+    // the failure line of a pack found in none of them); empty when the pack was given.
+    static void SetPlacesSearched(const std::vector<std::string>& places) { m_Searched = places; }
+    static const std::vector<std::string>& PlacesSearched() { return m_Searched; }
     static bool IsOpen() { return m_Zip != nullptr; }
     static const std::string& LastError() { return m_sLastError; }
     // Why the last Init failed; empty while a pack is open.
@@ -34,7 +38,8 @@ public:
     // the start-up decrypts each entry once, though the required-entry check reads it before the
     // loaders do. Turning it off (or Init, or Done) drops what was kept.
     static void KeepLoaded(bool bKeep);
-    // Reads every entry but those named in `except`, largest first, on a thread of its own until
+    // Reads every entry but those named in `except`, largest first, on a thread of its own (up to
+    // budget::MAX_READ_AHEAD_BYTES of declared sizes in all; the rest waits to be asked for) until
     // each is asked for (a load then takes what it read, exactly what it would have read itself)
     // or KeepLoaded(false), Init or Done drop what nobody asked for. For a start: the pack's reads
     // run while the caller makes its context.
@@ -53,6 +58,12 @@ public:
     // or null with the reason in *pError.
     static std::unique_ptr<IData> LoadApart(const SSource& source, const char* name, std::string* pError);
 
+    // Why an entry of these declared sizes is refused before any of it is read, or empty: more
+    // than budget::MAX_ENTRY_BYTES, or more than its compressed data can hold (stored: its own
+    // size; deflated: 1032 times; the compressed data within the pack's packBytes).
+    static std::string DeclaredSizeProblem(unsigned long long size, unsigned long long compSize, bool bDeflated,
+                                           unsigned long long packBytes);
+
     // The pack password setting: HALCYRA_PACK_PASSWORD in the environment, else the build default.
     static void SetPassword(const char* password);
     static const char* GetPassword();
@@ -65,6 +76,7 @@ private:
     static std::string m_szPassword;      // set by SetPassword; empty means "not set"
     static unsigned long long m_nPackBytes;  // the archive's file size, bounding entry sizes
     static std::string m_sPath;
+    static std::vector<std::string> m_Searched;
     static std::string m_sLastError;
     static std::string m_sOpenError;
     static bool m_bKeep;

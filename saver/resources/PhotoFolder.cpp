@@ -1,7 +1,11 @@
 // PhotoFolder.cpp - scanning a folder of pictures by name, and the worker that reads, decodes and
 // frames the ones the photo groups will show next.
 #include "resources/PhotoFolder.h"
+
+#include "core/SayOnce.h"
 #include "resources/ImageDecode.h"
+
+#include <cstdio>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -219,8 +223,10 @@ bool CPhotoFolder::Load(const std::string& path, SDecodedImage* framed) {
     return Frame(picture, framed);
 }
 
-CPhotoFolder::CPhotoFolder(std::vector<std::string> files, bool bEncoded) : m_pState(std::make_shared<SState>()) {
+CPhotoFolder::CPhotoFolder(std::vector<std::string> files, bool bEncoded, std::vector<std::string> names)
+    : m_pState(std::make_shared<SState>()) {
     m_pState->m_vFiles = std::move(files);
+    m_pState->m_vNames = std::move(names);
     m_pState->m_bEncoded = bEncoded;
     m_Thread = std::thread(&CPhotoFolder::Run, m_pState);
 }
@@ -282,6 +288,12 @@ CPhotoFolder::EResult CPhotoFolder::Wait(int index, SDecodedImage* framed) {
     return READY;
 }
 
+// Once a process for each picture, however many displays' folders try it.
+void CPhotoFolder::SayCannotShow(const std::string& name) {
+    SayOnce(name + ": not a picture Halcyra can show (damaged, or more than " + std::to_string(MAX_PIXELS / 1000000) +
+            " megapixels); its frame stays empty");
+}
+
 void CPhotoFolder::Run(std::shared_ptr<SState> state) {
     SState& s = *state;
     std::unique_lock<std::mutex> lock(s.m_Mutex);
@@ -295,8 +307,12 @@ void CPhotoFolder::Run(std::shared_ptr<SState> state) {
         SDecodedImage framed;
         const std::string& file = s.m_vFiles[(size_t)index];
         const bool ok = s.m_bEncoded ? file.size() <= 0x7fffffff &&
-                                           ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed)
+                                           ImageDecode((const unsigned char*)file.data(), (int)file.size(), &framed,
+                                                       MAX_PIXELS)
                                      : Load(file, &framed);
+        if (!ok)
+            SayCannotShow(!s.m_bEncoded ? file : (size_t)index < s.m_vNames.size() ? s.m_vNames[(size_t)index]
+                                                                                   : std::string("a photo"));
         lock.lock();
         s.m_nBusy = -1;
         if (ok)

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "resources/Budgets.h"
 #include "resources/ImageDecode.h"
 
 class CPhotoFolder {
@@ -23,7 +24,7 @@ public:
     static constexpr int SIDE = 512;
     static constexpr int MAX_PHOTOS = 10000;
     static constexpr long long MAX_FILE_BYTES = 64ll << 20;
-    static constexpr long long MAX_PIXELS = 100ll << 20;
+    static constexpr long long MAX_PIXELS = budget::MAX_PHOTO_PIXELS;
 
     // The JPEG and PNG files of folder (by their names' endings, hidden ones left out), in byte
     // order of the names; empty when the folder cannot be read.
@@ -40,8 +41,8 @@ public:
     static bool Load(const std::string& path, SDecodedImage* framed);
 
     // files: the paths of pictures to read and frame, or with bEncoded the pictures' bytes, to
-    // decode unframed.
-    explicit CPhotoFolder(std::vector<std::string> files, bool bEncoded = false);
+    // decode unframed, named (for the one line a picture that cannot be shown gives) in names.
+    explicit CPhotoFolder(std::vector<std::string> files, bool bEncoded = false, std::vector<std::string> names = {});
     ~CPhotoFolder();
     CPhotoFolder(const CPhotoFolder&) = delete;
     CPhotoFolder& operator=(const CPhotoFolder&) = delete;
@@ -61,6 +62,7 @@ private:
     // never waits for a decode, so the saver still ends at once when it is told to.
     struct SState {
         std::vector<std::string> m_vFiles;
+        std::vector<std::string> m_vNames;  // encoded pictures' names; paths name the others
         bool m_bEncoded = false;
         std::mutex m_Mutex;
         std::condition_variable m_Work;
@@ -72,6 +74,7 @@ private:
         bool m_bStop = false;
     };
     static void Run(std::shared_ptr<SState> state);
+    static void SayCannotShow(const std::string& name);
 
     std::shared_ptr<SState> m_pState;
     std::thread m_Thread;

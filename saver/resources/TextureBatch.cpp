@@ -2,6 +2,7 @@
 // names its texture and sets its state at once, in the order of the loads, while worker threads
 // decode, scale and build the mip chains; each image goes in when its texture is first bound.
 #include "resources/TextureBatch.h"
+#include "resources/Textures.h"
 
 #include "core/Drawer.h"
 #include "core/GL.h"
@@ -30,6 +31,7 @@ namespace {
 namespace batch {
 
 struct SJob {
+    std::string sName;  // the entry, for the line when it gives no texture
     std::unique_ptr<IData> data;
     SDecodedImage image;  // already decoded (DDS), else decoded from data
     bool bDecoded = false;
@@ -59,9 +61,11 @@ std::vector<std::thread> g_Workers;
 
 void Prepare(SJob* job) {
     SDecoderPixels decoded = NoDecoderPixels();
-    if (job->data && !job->bDecoded)
-        job->bDecoded = ImageDecodeForTexture((const unsigned char*)job->data->GetData(), job->data->GetSize(),
-                                              &job->image, &job->bOpaqueFour, &decoded);
+    if (job->data && !job->bDecoded) {
+        const unsigned char* bytes = (const unsigned char*)job->data->GetData();
+        job->bDecoded = ImageDecodeForTexture(bytes, job->data->GetSize(), &job->image, &job->bOpaqueFour, &decoded);
+        if (!job->bDecoded) TextureSayCannotShow(job->sName, bytes, job->data->GetSize());
+    }
     job->data.reset();
     if (job->bDecoded)
         job->levels = MipChain(std::move(job->image), job->nMaxSize, job->bOpaqueFour, std::move(decoded));
@@ -242,6 +246,8 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
         decodable = job->bDecoded = ImageDecodeDds(bytes, size, &job->image);
     else
         decodable = ImageLooksDecodable(bytes, size);
+    if (!decodable) TextureSayCannotShow(name, bytes, size);
+    job->sName = name;
     if (decodable) {
         job->nMaxSize = TextureMaxSize();
         glGenTextures(1, &job->texture);

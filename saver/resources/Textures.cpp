@@ -5,6 +5,7 @@
 
 #include "core/Assert.h"
 #include "core/Drawer.h"
+#include "core/SayOnce.h"
 #include "gl/TextureUpload.h"
 #include "resources/ImageDecode.h"
 #include "resources/PackReader.h"
@@ -28,8 +29,16 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
     if (ImageDecodeForTexture((const unsigned char*)data->GetData(), data->GetSize(), &image, &bOpaqueFour,
                               &decoded))
         *pTexture = TextureUpload(std::move(image), bOpaqueFour, std::move(decoded));
+    else
+        TextureSayCannotShow(name, (const unsigned char*)data->GetData(), data->GetSize());
     TextureSetState(*pTexture, bMipmap, nWrap);
     return true;
+}
+
+void TextureSayCannotShow(const std::string& name, const unsigned char* bytes, int size) {
+    const std::string tooLarge = ImageBudgetProblem(bytes, size, budget::MAX_TEXTURE_PIXELS);
+    SayOnce(name + ": " + (tooLarge.empty() ? "not a picture Halcyra can show (damaged)" : tooLarge) +
+            "; it is drawn without it");
 }
 
 int TextureLookup(const char* name, unsigned int* pTexture) {

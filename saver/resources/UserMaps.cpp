@@ -2,6 +2,8 @@
 // from the day map when no night map is given, and the glint's mask from its open water.
 #include "resources/UserMaps.h"
 
+#include "core/SayOnce.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -20,13 +22,6 @@ namespace {
 const double MIN_OPEN_WATER = 0.01;
 // Files beyond this are refused before they are read: far more than any map the driver can take.
 const long MAX_FILE_BYTES = 1L << 30;
-
-void SayOnce(const std::string& sLine) {
-    static std::mutex mutex;
-    static std::set<std::string> said;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (said.insert(sLine).second) fprintf(stderr, "halcyra: %s\n", sLine.c_str());
-}
 
 bool ReadFile(const std::string& sPath, std::vector<unsigned char>* pBytes) {
     FILE* f = fopen(sPath.c_str(), "rb");
@@ -89,7 +84,7 @@ SUserMaps UserMapsLoad(const std::string& sDayMap, const std::string& sNightMap)
     GLint nMaxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxSize);
     // An equirectangular map at the driver's limit is twice as wide as high.
-    const long long maxPixels = nMaxSize > 0 ? (long long)nMaxSize * nMaxSize / 2 : 0;
+    const long long maxPixels = nMaxSize > 0 ? (long long)nMaxSize * nMaxSize / 2 : budget::MAX_TEXTURE_PIXELS;
 
     SDecodedImage day;
     const bool bDay = !sDayMap.empty() && UserMapRead(sDayMap, "day map", maxPixels, &day);

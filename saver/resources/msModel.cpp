@@ -3,6 +3,7 @@
 #include "resources/msModel.h"
 
 #include "core/Assert.h"
+#include "resources/Budgets.h"
 
 #include <cstddef>
 #include <cstring>
@@ -145,6 +146,7 @@ bool msModel::LoadFromMemory(const char* mem, int size) {
     if (size <= 0)
         return false;
     Clear();
+    m_sProblem.clear();
     if (!Parse(mem, size)) {
         Clear();
         return false;
@@ -194,11 +196,19 @@ bool msModel::Parse(const char* mem, int size) {
     if (!r.U16(&count) || (size_t)count * GROUP_MIN_BYTES > r.Remaining())
         return false;
     m_Groups.resize(count);
+    long long nGroupTriangles = 0;
     for (ms3d_group_t& g : m_Groups) {
         uint16_t numTriangles = 0;
         if (!r.U8(&g.flags) || !r.Bytes(g.name, sizeof g.name) || !r.U16(&numTriangles) ||
             (size_t)numTriangles * 2 > r.Remaining())
             return false;
+        // Before the lists are kept: the mesh's work grows with their sum, not with the file.
+        nGroupTriangles += numTriangles;
+        if (nGroupTriangles > budget::MAX_MESH_GROUP_TRIANGLES) {
+            m_sProblem = "damaged (its groups list more than the " + std::to_string(budget::MAX_MESH_GROUP_TRIANGLES) +
+                         " triangles a mesh may have)";
+            return false;
+        }
         g.triangleIndices.resize(numTriangles);
         for (uint16_t& index : g.triangleIndices) {
             if (!r.U16(&index) || index >= m_Triangles.size())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ms3d_vertex_t {
@@ -82,6 +83,8 @@ public:
     // counts or lengths that run past `size`, or vertex and triangle indices outside their lists
     // (the model then left cleared). Bytes past `size` are never read.
     bool LoadFromMemory(const char* mem, int size);
+    // Why the last load failed when a budget refused it ("damaged (...)"), else empty.
+    const std::string& Problem() const { return m_sProblem; }
     void Clear();
 
     int GetNumGroups() const { return (int)m_Groups.size(); }
@@ -113,4 +116,5 @@ public:
 
 private:
     bool Parse(const char* mem, int size);
+    std::string m_sProblem;
 };

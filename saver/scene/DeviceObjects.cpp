@@ -97,7 +97,7 @@ int CDeviceObjects::Init() {
         // The pack's photos, up to the first that is missing or no image (by the name or its
         // ".dds" one, as textures are looked up): their bytes are kept, and each is decoded as
         // its group draws near, so only the group on show is a texture.
-        std::vector<std::string> vPictures;
+        std::vector<std::string> vPictures, vNames;
         for (int i = 1;; i++) {
             snprintf(szName, sizeof(szName), "Photo%.2d.jpg", i);
             auto looks = [](const std::unique_ptr<IData>& p) {
@@ -110,10 +110,11 @@ int CDeviceObjects::Init() {
             }
             if (!looks(pData)) break;
             vPictures.emplace_back(pData->GetData(), (size_t)pData->GetSize());
+            vNames.push_back(szName);
         }
         m_vPhotos.assign(vPictures.size(), 0);
         for (size_t i = 0; i < vPictures.size(); i++) m_vPhotoOrder.push_back((int)i);
-        if (!vPictures.empty()) m_pPhotoFolder.reset(new CPhotoFolder(std::move(vPictures), true));
+        if (!vPictures.empty()) m_pPhotoFolder.reset(new CPhotoFolder(std::move(vPictures), true, std::move(vNames)));
     }
 
     TextureBatchLater(true);

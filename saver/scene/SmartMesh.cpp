@@ -3,6 +3,8 @@
 // sphere layers. Light and half vectors are carried into object space once per pass.
 #include "scene/SmartMesh.h"
 
+#include "core/SayOnce.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -67,7 +69,13 @@ int CSmartMesh::Init(const char* szName) {
     snprintf(m_szFilename, sizeof(m_szFilename), "%s.mdl", szName);
     std::unique_ptr<IData> pData = CPackReader::LoadData(m_szFilename);
     if (!pData) return 0;
-    if (!m_Model.LoadFromMemory(pData->GetData(), pData->GetSize())) return 0;
+    if (!m_Model.LoadFromMemory(pData->GetData(), pData->GetSize())) {
+        // The planet's model is checked before the scene starts; this is an optional one.
+        SayOnce(std::string(m_szFilename) + ": " +
+                (m_Model.Problem().empty() ? "not a model Halcyra can read (MS3D version 4)" : m_Model.Problem()) +
+                "; it is left out");
+        return 0;
+    }
     for (int i = 0; i < m_Model.GetNumMaterials(); i++) {
         ms3d_material_t* pMaterial = m_Model.GetMaterial(i);
         unsigned int nTexture = 0;

@@ -1,6 +1,7 @@
 // StarsAndFlares.cpp - the sky: the star field around the viewer, the sun billboard, and the
 // lens-flare chain that runs from the sun through the picture's centre while the sun is in view.
-// The planet hides the chain with a soft edge; near a screen edge the chain fades out.
+// The planet hides the chain with a soft edge; near a screen edge the chain fades out. A spanning
+// picture's displays draw one chain, laid out over the whole picture.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +50,19 @@ D3DVIEWPORT9 CurrentViewport() {
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
     return D3DVIEWPORT9{(uint32_t)vp[0], (uint32_t)vp[1], (uint32_t)vp[2], (uint32_t)vp[3], 0.0f, 1.0f};
+}
+
+// MiscSet2D's unit square (x right, y up), laid over the whole picture instead of this viewport:
+// the viewport shows [l, r] x [b, t] of it. On one display that is [0, 1] x [0, 1].
+void SetPicture2D(float l, float r, float b, float t) {
+    D3DXMATRIX matOrtho;
+    D3DXMatrixOrthoOffCenterLH(&matOrtho, l, r, b, t, -2.0f, 2.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(matOrtho);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
 }
 
 }  // namespace
@@ -361,15 +375,26 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
     const SFlareFrame frame = FlareFrame(pScene->m_rcRender, rcRef, (int)vp.X, (int)vp.Y);
     m_fFlareVisibility = FlareEdgeFade(m_fFlareVisibility, vSun.x, vSun.y, frame);
 
+    // The chain lives in the unit square of the whole picture: its sizes, its angles and the
+    // rays' spin, which follows the sun across the picture, are then the same on every display
+    // of a spanning picture, and the displays join. The frame is in host units, the viewport in
+    // pixels (more of them on a HiDPI display).
     const float fWidth = vp.Width ? (float)vp.Width : 1.0f;
     const float fHeight = vp.Height ? (float)vp.Height : 1.0f;
-    const float sx = vSun.x / fWidth;
-    const float sy = 1.0f - vSun.y / fHeight;
-    const float dx = 2.0f * (frame.cx / fWidth - sx);
-    const float dy = 2.0f * ((1.0f - frame.cy / fHeight) - sy);
-    const float fAspect = fWidth / fHeight;
+    const SRect& rcUnit = pScene->m_rcRender;
+    const float fToPixelsX = rcUnit.right > rcUnit.left ? fWidth / (float)(rcUnit.right - rcUnit.left) : 1.0f;
+    const float fToPixelsY = rcUnit.bottom > rcUnit.top ? fHeight / (float)(rcUnit.bottom - rcUnit.top) : 1.0f;
+    const float fLeft = frame.L * fToPixelsX, fTop = frame.T * fToPixelsY;
+    const float fPictureW = frame.R > frame.L ? (frame.R - frame.L) * fToPixelsX : fWidth;
+    const float fPictureH = frame.B > frame.T ? (frame.B - frame.T) * fToPixelsY : fHeight;
+    const float sx = (vSun.x - fLeft) / fPictureW;
+    const float sy = 1.0f - (vSun.y - fTop) / fPictureH;
+    const float dx = 2.0f * ((frame.cx * fToPixelsX - fLeft) / fPictureW - sx);
+    const float dy = 2.0f * ((1.0f - (frame.cy * fToPixelsY - fTop) / fPictureH) - sy);
+    const float fAspect = fPictureW / fPictureH;
 
-    MiscSet2D();
+    SetPicture2D((0.0f - fLeft) / fPictureW, (fWidth - fLeft) / fPictureW, 1.0f - (fHeight - fTop) / fPictureH,
+                 1.0f - (0.0f - fTop) / fPictureH);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);

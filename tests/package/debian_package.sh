@@ -30,7 +30,7 @@ fail() { echo "$name: FAIL: $*" >&2; exit 1; }
 step_start=$SECONDS
 step() { echo "$name: $1 ($((SECONDS - step_start)) s)"; step_start=$SECONDS; }
 
-for tool in lintian debootstrap unshare dpkg-scanpackages desktop-file-validate compare ffprobe; do
+for tool in lintian debootstrap unshare desktop-file-validate compare ffprobe; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 [ -x "$build/host/linux/halcyra" ] && [ -f "$build/media.dat" ] && [ -f "$build/earth.dat" ] ||
@@ -97,6 +97,12 @@ for p in "halcyra $arch" "halcyra-data all" "halcyra-video $arch"; do
   [ -f "$(deb $p)" ] || fail "no $(basename "$(deb $p)"): the packages' version is not the project's $version"
 done
 ls "$out"/*.deb | grep -v -E '/halcyra(-data|-video)?(-dbgsym)?_' && fail "unexpected packages"
+for p in "halcyra $arch" "halcyra-data all" "halcyra-video $arch"; do
+  # shellcheck disable=SC2086
+  f=$(deb $p)
+  echo "$name: ${p% *}: $(( $(stat -c %s "$f") / 1024 )) kB, installed $(dpkg-deb -f "$f" Installed-Size) kB," \
+    "Depends: $(dpkg-deb -f "$f" Depends)"
+done
 
 # What is in each: these files and nothing else, the hack being the program.
 contents() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort; }
@@ -109,11 +115,13 @@ expect halcyra "$arch" <<'EOF'
 /usr/bin/halcyra
 /usr/bin/halcyra-pack
 /usr/lib/x86_64-linux-gnu/halcyra/libhalcyra-sheet.so
+/usr/lib/systemd/user/halcyra-idle.service
 /usr/libexec/xscreensaver/halcyra
 /usr/share/applications/screensavers/halcyra.desktop
 /usr/share/doc/halcyra/changelog.gz
 /usr/share/doc/halcyra/copyright
 /usr/share/halcyra/ConfigureSheet.ui
+/usr/share/halcyra/halcyra-idle.desktop
 /usr/share/man/man1/halcyra-pack.1.gz
 /usr/share/man/man6/halcyra.6.gz
 /usr/share/xscreensaver/config/halcyra.xml
@@ -167,14 +175,12 @@ lintian --fail-on error,warning -I --pedantic "$out"/halcyra_"${version}"_*.chan
 grep -v 'root privileges' "$tmp/lintian.log" | sed "s/^/$name: lintian: /" || true
 step "contents, dependencies and lintian checked"
 
-# The packages in a local archive, as apt takes them from a mirror; halcyra alone, without
-# Recommends: Depends must make it work.
-mkdir -p "$root/srv/debs"
-cp "$out"/*.deb "$root/srv/debs/"
-(cd "$root/srv/debs" && dpkg-scanpackages --multiversion . /dev/null 2>/dev/null >Packages)
-echo 'deb [trusted=yes] file:/srv/debs ./' >"$root/etc/apt/sources.list.d/halcyra.list"
+# Installed as the README says, from the files beside the source: halcyra with its data, without
+# Recommends (Depends must make it work) and without the encoder.
+mkdir -p "$root/srv/halcyra"
+cp "$out"/*.deb "$root/srv/"
 before=$(installed_count)
-as_root 'apt-get update -qq && apt-get install -y -q --no-install-recommends halcyra' \
+as_root 'cd /srv/halcyra && apt-get install -y -q --no-install-recommends ../halcyra_*.deb ../halcyra-data_*.deb' \
   >"$tmp/install.log" 2>&1 || { tail -n 30 "$tmp/install.log" >&2; fail "apt-get install halcyra failed"; }
 after=$(installed_count)
 ffmpeg=$(as_root "dpkg-query -W -f='\${db:Status-Abbrev} \${Package}\n' | sed -n 's/^ii *//p' |
@@ -223,7 +229,8 @@ rc=0
 as_user "$clip" >"$tmp/clip.log" 2>&1 || rc=$?
 [ "$rc" -eq 1 ] && [ "$(wc -l <"$tmp/clip.log")" -eq 1 ] && grep -q 'install the package halcyra-video' "$tmp/clip.log" ||
   fail "--video without halcyra-video (status $rc): $(cat "$tmp/clip.log")"
-as_root 'apt-get install -y -q --no-install-recommends halcyra-video' >"$tmp/install-video.log" 2>&1 ||
+as_root 'cd /srv/halcyra && apt-get install -y -q --no-install-recommends ../halcyra-video_*.deb' \
+  >"$tmp/install-video.log" 2>&1 ||
   { tail -n 30 "$tmp/install-video.log" >&2; fail "apt-get install halcyra-video failed"; }
 with_video=$(installed_count)
 as_user "$clip" >"$tmp/clip.log" 2>&1 || fail "halcyra-video wrote no clip: $(cat "$tmp/clip.log")"

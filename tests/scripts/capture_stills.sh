@@ -7,7 +7,7 @@ build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"
 unset DISPLAY WAYLAND_DISPLAY
-run() { env -u HALCYRA_PACK_PASSWORD "$halcyra" --offscreen --size 96x54 "$@" 2>>"$tmp/err"; }
+run() { env -u HALCYRA_PACK_PASSWORD "$halcyra" --offscreen --pack "$build/media.dat" --size 96x54 "$@" 2>>"$tmp/err"; }
 
 # 9 s in: the first photo group is open, its noise and scan bar running, under a caption's end.
 run --frames 271 --output "$tmp/from0"

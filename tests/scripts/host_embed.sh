@@ -18,7 +18,7 @@ host_window() {
   [ -n "$child" ] || fail "no drawing area in xlogo"
 }
 start_saver() {
-  "$halcyra" -no-sound "$@" 2>>"$tmp/err" &
+  "$halcyra" --pack "$build/media.dat" -no-sound "$@" 2>>"$tmp/err" &
   saver=$!
   pids+=($saver)
 }
@@ -84,7 +84,7 @@ wait_exit "$saver" 5 || fail "SIGTERM did not end the saver on the root window"
 
 # A window that does not exist: a plain message and status 1.
 rc=0
-"$halcyra" -no-sound -window-id 0x7fffff0 2>"$tmp/err2" || rc=$?
+"$halcyra" --pack "$build/media.dat" -no-sound -window-id 0x7fffff0 2>"$tmp/err2" || rc=$?
 [ $rc -eq 1 ] && grep -q "no X window" "$tmp/err2" || fail "a missing window gave status $rc: $(cat "$tmp/err2")"
 
 [ -z "$(ls -A "$XDG_CONFIG_HOME")" ] || fail "the store was written"

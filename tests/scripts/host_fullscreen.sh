@@ -17,7 +17,7 @@ before=$(md5sum <"$store")
 
 # The scene opens with a fade from black, so the first frame shows only in the -fps corner.
 start_saver() {
-  "$halcyra" -fps "$@" 2>>"$tmp/err" &
+  "$halcyra" --pack "$build/media.dat" -fps "$@" 2>>"$tmp/err" &
   saver=$!
   pids+=($saver)
   wait_windows Halcyra 60 >"$tmp/ids" || fail "no window after 60 s"
@@ -91,7 +91,7 @@ wait_exit "$saver" 10 || fail "a click did not end the saver"
 # Run 6: a click while the saver is still starting. Stopped as soon as its window shows, it finds
 # the click in its queue right behind the window's focus event, which SDL takes by default for
 # the click that focused the window and drops.
-"$halcyra" -fps 2>>"$tmp/err" &
+"$halcyra" --pack "$build/media.dat" -fps 2>>"$tmp/err" &
 saver=$!
 pids+=($saver)
 for i in $(seq 3000); do

@@ -10,7 +10,7 @@ source "$src/tests/scripts/host_common.bash"
 start_xorg_two_monitors
 
 run() {  # mode
-  "$halcyra" "$1" -no-sound -no-captions -no-photos 2>>"$tmp/err" &
+  "$halcyra" --pack "$build/media.dat" "$1" -no-sound -no-captions -no-photos 2>>"$tmp/err" &
   saver=$!
   pids+=($saver)
   wait_windows Halcyra 60 2 >"$tmp/ids" || fail "$1: not two windows after 60 s"

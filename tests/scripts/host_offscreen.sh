@@ -51,7 +51,7 @@ done
 
 # What scripts/run.sh draws without a display: the first minute past the opening fade, a picture
 # every 5 s and a sheet of them.
-(cd "$tmp/cwd" && "$halcyra" --offscreen --time 5 --every 5 --frames 12 --output halcyra-frames \
+(cd "$tmp/cwd" && "$halcyra" --offscreen --pack "$build/media.dat" --time 5 --every 5 --frames 12 --output halcyra-frames \
   --contact-sheet halcyra-frames/contact-sheet.png >"$tmp/out" 2>"$tmp/default.err") ||
   fail "the first minute offscreen failed: $(tail -n 30 "$tmp/default.err")"
 [ "$(identify -format '%wx%h' "$tmp/cwd/halcyra-frames/frame_0000.png")" = 1280x720 ] || fail "default frame size"
@@ -65,7 +65,7 @@ cp "$tmp/cwd/halcyra-frames/contact-sheet.png" "$shots/offscreen_contact_sheet.p
 
 # Reproducible frames on the simulated clock.
 for run in a b; do
-  "$halcyra" --offscreen --size 160x90 --time 12 --frames 3 --seed 5 --output "$tmp/$run" 2>>"$tmp/err" ||
+  "$halcyra" --offscreen --pack "$build/media.dat" --size 160x90 --time 12 --frames 3 --seed 5 --output "$tmp/$run" 2>>"$tmp/err" ||
     fail "frames $run: status $?"
 done
 for i in 0000 0001 0002; do
@@ -81,7 +81,7 @@ cmp -s "$tmp/a/frame_0000.png" "$tmp/a/frame_0002.png" && fail "the scene does n
 layout=320x240+0+0,320x240+320+0
 span_ok=0 slip_bad=0
 for t in 15 75; do
-  "$halcyra" --offscreen --layout "$layout" --time "$t" --seed 3 -span -no-captions -no-photos \
+  "$halcyra" --offscreen --pack "$build/media.dat" --layout "$layout" --time "$t" --seed 3 -span -no-captions -no-photos \
     --output "$tmp/span$t" 2>>"$tmp/err" || fail "t=$t spanning: status $?"
   d1=$tmp/span$t/frame_0000_display1.png d2=$tmp/span$t/frame_0000_display2.png
   [ "$(identify -format '%wx%h' "$d2")" = 320x240 ] || fail "display 2 frame size"
@@ -92,7 +92,7 @@ for t in 15 75; do
   seam_ok "$slip" || slip_bad=$((slip_bad + 1))
   cp "$d1" "$shots/offscreen_span${t}_1.png"; cp "$d2" "$shots/offscreen_span${t}_2.png"
 
-  "$halcyra" --offscreen --layout "$layout" --time "$t" --seed 3 -same -no-captions -no-photos \
+  "$halcyra" --offscreen --pack "$build/media.dat" --layout "$layout" --time "$t" --seed 3 -same -no-captions -no-photos \
     --output "$tmp/same$t" 2>>"$tmp/err" || fail "t=$t same mode: status $?"
   diff=$(compare -metric AE -fuzz 2% "$tmp/same$t/frame_0000_display1.png" \
     "$tmp/same$t/frame_0000_display2.png" null: 2>&1 || true)
@@ -102,8 +102,22 @@ done
 [ $span_ok -eq 2 ] || fail "the spanning seam is broken ($span_ok of 2 frames continuous)"
 [ $slip_bad -eq 2 ] || fail "the seam measure cannot see a 20-row slip"
 
+# A spanning picture joins as one wide display's picture would: at 10 s the sun's rays and haze
+# lie across the seam, and the columns either side of it match the wide picture's (the flare
+# chain once turned its rays by where the sun stood on each display).
+"$halcyra" --offscreen --layout 200x150+0+0,200x150+200+0 --time 10 -span -no-captions -no-photos \
+  --output "$tmp/pair" 2>>"$tmp/err" || fail "the pair: status $?"
+"$halcyra" --offscreen --size 400x150 --time 10 -no-captions -no-photos --output "$tmp/wide" 2>>"$tmp/err" ||
+  fail "the wide display: status $?"
+convert "$tmp/pair/frame_0000_display1.png" -crop 2x150+198+0 +repage "$tmp/pair/frame_0000_display2.png" \
+  -crop 2x150+0+0 +repage +append "$tmp/pair_seam.png"
+convert "$tmp/wide/frame_0000.png" -crop 4x150+198+0 +repage "$tmp/wide_seam.png"
+differ=$(compare -metric AE -fuzz 1% "$tmp/pair_seam.png" "$tmp/wide_seam.png" null: 2>&1 || true)
+note "columns 198 to 201 of the pair against the wide picture: $differ of 600 pixels differ"
+[ "$differ" -le 12 ] || fail "the spanning picture does not join as the wide one: $differ of 600 pixels differ"
+
 # A display above and one to the left of the main one: each frame has its own size.
-"$halcyra" --offscreen --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>>"$tmp/err" ||
+"$halcyra" --offscreen --pack "$build/media.dat" --layout 200x100+0+0,120x80+0-80,90x100-90+0 --output "$tmp/three" 2>>"$tmp/err" ||
   fail "three displays: status $?"
 [ "$(identify -format '%wx%h' "$tmp/three/frame_0000_display3.png")" = 90x100 ] || fail "three displays"
 

@@ -18,7 +18,7 @@ run() {  # run NAME OPTIONS...: a few seconds of a window with a throwaway home 
   rm -rf "$tmp/home" "$tmp/t" && mkdir -p "$tmp/home" "$tmp/t"
   env -u XDG_RUNTIME_DIR -u PULSE_SERVER -u PULSE_RUNTIME_PATH -u ALSOFT_CONF HOME="$tmp/home" \
     XDG_CONFIG_HOME="$tmp/home/.config" TMPDIR="$tmp/t" \
-    timeout -s TERM 4 "$halcyra" --window 200x150 "$@" 2>"$tmp/err.$what" >/dev/null
+    timeout -s TERM 4 "$halcyra" --pack "$build/media.dat" --window 200x150 "$@" 2>"$tmp/err.$what" >/dev/null
   [ -z "$(find "$tmp/home" "$tmp/t" -mindepth 1)" ] ||
     fail "$what: files left behind: $(find "$tmp/home" "$tmp/t" -mindepth 1 | head -n 5 | tr '\n' ' ')"
   grep -v -e '^AddressSanitizer' -e '^==' "$tmp/err.$what" > "$tmp/lines.$what" || true
@@ -44,7 +44,7 @@ if [ "$(id -u)" -eq 0 ]; then
   mkdir -p "$tmp/uhome" "$tmp/ut" && chown halcyra-sound "$tmp/uhome" "$tmp/ut" && chmod 755 "$tmp"
   env -u XDG_RUNTIME_DIR -u PULSE_SERVER -u ALSOFT_CONF HOME="$tmp/uhome" XDG_CONFIG_HOME="$tmp/uhome/.config" \
     XDG_CACHE_HOME="$tmp/uhome/.cache" TMPDIR="$tmp/ut" MESA_SHADER_CACHE_DISABLE=true \
-    timeout -s TERM 4 runuser -u halcyra-sound -- "$halcyra" --window 200x150 -sound 2>"$tmp/err.user" >/dev/null
+    timeout -s TERM 4 runuser -u halcyra-sound -- "$halcyra" --pack "$build/media.dat" --window 200x150 -sound 2>"$tmp/err.user" >/dev/null
   [ -z "$(find "$tmp/uhome" "$tmp/ut" -mindepth 1)" ] ||
     fail "as a user: files left behind: $(find "$tmp/uhome" "$tmp/ut" -mindepth 1 | head -n 5 | tr '\n' ' ')"
   [ ! -e "/dev/shm/jack_db-$uid" ] || fail "as a user: /dev/shm/jack_db-$uid left behind"

@@ -12,7 +12,7 @@ geometry() {  # window id -> WxH
   xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}'
 }
 
-"$halcyra" --window 400x300 -no-sound -fps 2>>"$tmp/err" &
+"$halcyra" --pack "$build/media.dat" --window 400x300 -no-sound -fps 2>>"$tmp/err" &
 saver=$!
 pids+=($saver)
 id=$(wait_windows Halcyra 60) || fail "no window after 60 s"
@@ -28,7 +28,7 @@ xdotool mousemove 400 300 key Escape
 wait_exit "$saver" 10 || fail "a key did not end the windowed saver"
 [ "$rc" -eq 0 ] || fail "status $rc after a key"
 
-"$halcyra" --preview 2>>"$tmp/err" &
+"$halcyra" --pack "$build/media.dat" --preview 2>>"$tmp/err" &
 saver=$!
 pids+=($saver)
 id=$(wait_windows "Halcyra preview" 60) || fail "no preview window after 60 s"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The world picks the pack: by default the Earth (earth.dat), -world halcyra or a stored World
 # gives media.dat, --pack wins over both, and a program without earth.dat beside it or installed
-# says so in one line and draws media.dat.
+# says so in one line when it starts drawing and draws media.dat.
 set -euo pipefail
 build=$1
 src=$2
@@ -38,12 +38,19 @@ same stored-earth earth || fail "-world earth does not win over the stored world
 rm -r "$XDG_CONFIG_HOME/halcyra"
 
 # A program whose folder has media.dat alone (a build without xplanet-images, installed nowhere).
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+if [ -f "$prefix/share/halcyra/earth.dat" ]; then note "earth.dat is installed in $prefix: no program without it to try"; note ok; exit 0; fi
 mkdir "$tmp/bin"
 cp "$halcyra" "$build/host/linux/media.dat" "$tmp/bin/"
 frame alone "$tmp/bin/halcyra"
 same alone halcyra || fail "without earth.dat the Earth world does not draw media.dat"
 [ "$(wc -l <"$tmp/alone.err")" -eq 1 ] && grep -q "earth.dat" "$tmp/alone.err" ||
   fail "without earth.dat the saver says: $(cat "$tmp/alone.err")"
+# A run that draws nothing (no display) says only why.
+rc=0
+env -u SDL_VIDEODRIVER "$tmp/bin/halcyra" --window >/dev/null 2>"$tmp/nodisplay.err" || rc=$?
+[ $rc -eq 2 ] && [ "$(grep -cv -e '^==' -e '^AddressSanitizer' "$tmp/nodisplay.err")" -eq 1 ] &&
+  grep -q "no display" "$tmp/nodisplay.err" || fail "without a display nor earth.dat: $(cat "$tmp/nodisplay.err")"
 frame alone-halcyra "$tmp/bin/halcyra" -world halcyra
 [ ! -s "$tmp/alone-halcyra.err" ] || fail "-world halcyra without earth.dat says: $(cat "$tmp/alone-halcyra.err")"
 note ok

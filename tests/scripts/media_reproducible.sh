@@ -53,7 +53,7 @@ if [ -f "$build/earth.dat" ]; then
     cmp -s "$tmp/earth/$e" "$build/media/earth-pack/$e" || { echo "FAIL: earth $e differs between two runs"; fail=1; }
   done
   for e in $(ls "$build/media/pack"); do
-    case " $earth Texts.txt Layers.txt " in *" $e "*) continue ;; esac
+    case " $(echo $earth) Texts.txt Layers.txt " in *" $e "*) continue ;; esac
     cmp -s "$build/media/pack/$e" "$build/media/earth-pack/$e" || { echo "FAIL: earth.dat's $e is not the default pack's"; fail=1; }
   done
   env -u HALCYRA_PACK_PASSWORD "$tool" build "$tmp/earth" "$tmp/earth.dat"

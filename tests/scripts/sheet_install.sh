@@ -102,6 +102,18 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 # shellcheck disable=SC2086
 "$halcyra" ${exec_line#halcyra} --version >/dev/null 2>&1 || fail "halcyra rejects '$exec_line'"
 
+# The idle watch: a user unit and an autostart entry that run the installed program's watcher,
+# neither where anything would start it for a user who did not ask.
+unit=$usr/lib/systemd/user/halcyra-idle.service
+autostart=$usr/share/halcyra/halcyra-idle.desktop
+[ -f "$unit" ] && [ -f "$autostart" ] || fail "no idle watch unit or autostart entry"
+# The unit names the configured prefix's program (/usr in the package, /usr/local here).
+grep -qE '^ExecStart=/usr(/local)?/bin/halcyra --idle-watch$' "$unit" || fail "the unit runs $(grep ExecStart "$unit")"
+grep -qx 'Exec=halcyra --idle-watch' "$autostart" || fail "the autostart entry runs $(grep Exec= "$autostart")"
+validate=$(desktop-file-validate "$autostart" 2>&1 | grep -v ': hint: ' || true)
+[ -z "$validate" ] || fail "desktop-file-validate: $validate"
+[ ! -e "$tmp/root/etc" ] || fail "something installed under /etc: $(find "$tmp/root/etc" | head -n 3)"
+
 # The man pages: no groff warnings, paths filled in, every option documented.
 man=$usr/share/man/man6/halcyra.6
 for page in "$man" "$usr/share/man/man1/halcyra-pack.1"; do

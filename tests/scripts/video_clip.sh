@@ -10,7 +10,7 @@ src=$2
 source "$src/tests/scripts/host_common.bash"
 unset DISPLAY WAYLAND_DISPLAY
 command -v ffprobe >/dev/null || fail "ffprobe is not installed (scripts/setup.sh installs ffmpeg)"
-run() { env -u HALCYRA_PACK_PASSWORD "$halcyra" --offscreen "$@" 2>>"$tmp/err"; }
+run() { env -u HALCYRA_PACK_PASSWORD "$halcyra" --offscreen --pack "$build/media.dat" "$@" 2>>"$tmp/err"; }
 probe() { ffprobe -v error -show_entries "$2" -of default=noprint_wrappers=1 "$1"; }
 
 T=30
