@@ -106,7 +106,7 @@ run_one() {
       sleep 1
       echo "$(date +%s.%N) $(swaps "$count") $(cpu_ticks $pid)" >>"$samples"
     done
-    sleep "$(awk -v e="$end" -v n="$(date +%s.%N)" 'BEGIN {d = e - n; printf "%.3f", d > 0 ? d : 0}')"
+    sleep "$(awk -v e="$end" -v n="$(date +%s.%N)" 'BEGIN {d = e - n; printf "%.3f", (d > 0 ? d : 0)}')"
   else
     sleep "$seconds"
   fi
