@@ -75,7 +75,11 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty, int nMaxCells) {
     const bool bComplete = !levels.empty() && nBase == 0 &&
                            (!bMipmapped || (levels.back().w == 1 && levels.back().h == 1));
     if (bComplete) {
-        std::vector<unsigned char> pixels((size_t)levels[0].w * levels[0].h * 4);
+        // Read in bands of rows: a big picture's whole level would be a transient the size of
+        // its texture.
+        constexpr int BAND_TEXELS = 1 << 17;
+        const int nBand = std::max(1, std::min(levels[0].h, BAND_TEXELS / levels[0].w));
+        std::vector<unsigned char> pixels((size_t)levels[0].w * nBand * 4);
         std::vector<unsigned char> cells;
         GLint nAlignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &nAlignment);
@@ -83,7 +87,6 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty, int nMaxCells) {
         const size_t nChannel = empty == EMPTY_ALPHA ? 3 : 0;
         for (size_t k = 0; k < levels.size(); ++k) {
             SLevel& L = levels[k];
-            glGetTexImage(GL_TEXTURE_2D, (GLint)k, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
             L.cellW = (L.w + nMaxCells - 1) / nMaxCells;
             L.cellH = (L.h + nMaxCells - 1) / nMaxCells;
             L.cols = (L.w + L.cellW - 1) / L.cellW;
@@ -91,6 +94,12 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty, int nMaxCells) {
             cells.assign((size_t)L.cols * L.rows, 0);
             const unsigned char* p = pixels.data();
             for (int y = 0; y < L.h; ++y) {
+                if (y % nBand == 0) {
+                    const int n = std::min(nBand, L.h - y);
+                    glGetTextureSubImage(texture, (GLint)k, 0, y, 0, L.w, n, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                         (GLsizei)pixels.size(), pixels.data());
+                    p = pixels.data();
+                }
                 unsigned char* row = cells.data() + (size_t)(y / L.cellH) * L.cols;
                 for (int x = 0; x < L.w; ++x, p += 4) {
                     const bool bFull = empty == EMPTY_ALPHA ? p[nChannel] != 0 : (p[0] | p[1] | p[2]) != 0;
