@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/ScreenSaverView.h"
+#include "saver/core/HeapPolicy.h"
 #include "host/offscreen/Capture.h"
 #include "host/offscreen/OffscreenViewPlatform.h"
 #include "saver/resources/TextureBatch.h"
@@ -675,7 +676,16 @@ int ModeCallgrind(const SOptions& o) {
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 1);  // one heap for every thread, as the program's main sets it
+    // The program's main's allocator policy: one heap for every thread, and freed memory held
+    // through a display's start.
+    mallopt(M_ARENA_MAX, 1);
+    SHeapPolicy heap;
+    heap.pHold = [](bool bHold) {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, bHold ? 1 << 30 : 128 << 10);
+    };
+    heap.pRelease = [] { malloc_trim(0); };
+    HeapPolicySet(heap);
 #endif
     SOptions o;
     for (int i = 1; i < argc; ++i) {

@@ -39,13 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_pInput = data;
     g_nInput = size;
     CDeviceObjects objects;
-    std::vector<SLayerPlanet*> layers;
+    std::vector<std::unique_ptr<SLayerPlanet>> layers;
     objects.LoadLayers("Layers.txt", &layers);
-    for (SLayerPlanet* pLayer : layers) {
+    for (const std::unique_ptr<SLayerPlanet>& pLayer : layers) {
         if (!pLayer || pLayer->m_nType < 0 || pLayer->m_nType > 2) abort();
-        if (pLayer->m_nType == 0 && static_cast<SLayerSphere*>(pLayer)->m_pMesh != objects.m_pPlanet)
+        if (pLayer->m_nType == 0 && static_cast<SLayerSphere*>(pLayer.get())->m_pMesh != objects.m_pPlanet)
             abort();
-        delete pLayer;
     }
     return 0;
 }

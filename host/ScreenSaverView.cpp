@@ -10,6 +10,7 @@
 #include "host/SettingsStore.h"
 #include "saver/core/AppConfig.h"
 #include "saver/core/GL.h"
+#include "saver/core/TaskQueue.h"
 #include "saver/resources/PackReader.h"
 #include "saver/resources/TextureBatch.h"
 #include "saver/sound/Sound.h"
@@ -36,6 +37,7 @@ int mouseMoveCount = 0;
 std::string g_sMediaPackPath;
 std::string g_sMediaPackNotice;
 std::string g_sLastFailure;  // logged once, however many displays show it
+int g_nAnimating = 0;        // views between their start and their stop (drawing thread)
 SRunOverrides g_Overrides;
 HalcyraScreenSaverView::SheetLoader g_SheetLoader;
 
@@ -151,6 +153,7 @@ void HalcyraScreenSaverView::setFrame(double x, double y, double width, double h
 
 void HalcyraScreenSaverView::startAnimation() {
     firstFrameTime = -1.0;
+    if (!m_bAnimating) g_nAnimating++;
     m_bAnimating = true;
     glView->MakeCurrent();
     readDefaults();
@@ -193,6 +196,8 @@ void HalcyraScreenSaverView::stopAnimation() {
     glView->MakeCurrent();
     m_Saver.Done();
     writeDefaults();
+    // The core's background work ends with the last display that draws.
+    if (m_bAnimating && --g_nAnimating == 0) TaskQueueShutdown();
     m_bAnimating = false;
 }
 

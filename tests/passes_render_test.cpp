@@ -95,7 +95,6 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     void TearDown() override {
-        for (SLayerPlanet* p : m_pObjects->m_vLayers) delete p;
         m_pObjects->m_vLayers.clear();
         g_pSys = m_pOldSys;
         SAppConfig::GetInstance()->SetDefaults();
@@ -220,7 +219,7 @@ TEST_F(PassesRender, EyeInsideThePlanetDrawsNoImageOrCircle) {
     SetEye(D3DXVECTOR3(0.0f, 0.0f, -50.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     SLayerImage* pImage = new SLayerImage();
     pImage->m_nTexture = CRecordingSys::WhiteTexture();
-    m_pObjects->m_vLayers.push_back(pImage);
+    m_pObjects->m_vLayers.emplace_back(pImage);
     glEnable(GL_DEPTH_TEST);
     const SEnableState before = Capture();
     m_pObjects->RenderLayerImage(0.0f, 0);
@@ -241,9 +240,9 @@ TEST_F(PassesRender, EyeInsideThePlanetDrawsNoImageOrCircle) {
 TEST_F(PassesRender, PassesRestoreEnableBitsAndMatrixStacks) {
     SLayerImage* pImage = new SLayerImage();
     pImage->m_bSunAlpha = false;
-    m_pObjects->m_vLayers.push_back(pImage);
+    m_pObjects->m_vLayers.emplace_back(pImage);
     SLayerSphere* pSphere = new SLayerSphere();  // no mesh: only the state handling runs
-    m_pObjects->m_vLayers.push_back(pSphere);
+    m_pObjects->m_vLayers.emplace_back(pSphere);
     m_pObjects->m_vTexts = {{"Hello", "World"}};
     m_pObjects->m_vPhotos = {CRecordingSys::WhiteTexture()};
     m_pObjects->m_vPhotoOrder = {0};

@@ -1,7 +1,8 @@
 // quality_cycles_test.cpp - 200 starts and stops of one to three displays in one process, as a
 // host that is woken and dismissed all day: the scene is rebuilt for each start and gone after
-// the last stop, the music stops with the first stop whichever display it is, the eleventh
-// registration of one scene is refused with the error screen, and nothing leaks (LeakSanitizer).
+// the last stop with its background threads, the music stops with the first stop whichever
+// display it is, the eleventh registration of one scene is refused with the error screen, and
+// nothing leaks (LeakSanitizer).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "quality_fixtures.h"
 #include "saver/scene/Camera.h"
 #include "saver/core/Screensaver.h"
+#include "saver/core/TaskQueue.h"
 #include "saver/sound/Sound.h"
 
 namespace {
@@ -117,6 +119,7 @@ TEST_F(QualityCycles, TwoHundredStartsAndStops) {
         }
         EXPECT_EQ(CScreensaver::pInstance, nullptr);
         EXPECT_EQ(CCameraWrapper::pInstance, nullptr);
+        EXPECT_EQ(TaskQueueThreads(), 0) << "the last stop left background work running";
         // Half way, in the same process: one scene refuses its eleventh registration.
         if (cycle == 100) EleventhRegistration();
     }

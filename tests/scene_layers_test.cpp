@@ -15,14 +15,14 @@ namespace {
 std::string Describe(const CDeviceObjects& objects) {
     std::string out;
     char buf[256];
-    for (const SLayerPlanet* p : objects.m_vLayers) {
+    for (const std::unique_ptr<SLayerPlanet>& p : objects.m_vLayers) {
         if (p->m_nType == 0) {
-            const SLayerSphere* s = static_cast<const SLayerSphere*>(p);
+            const SLayerSphere* s = static_cast<const SLayerSphere*>(p.get());
             snprintf(buf, sizeof(buf), "sphere tex=%u add=%d scale=%g color=%08X map=%g,%g speed=%g mesh=%s|",
                      s->m_nTexture, s->m_bAdditive, s->m_fScale, s->m_dwColor, s->m_fMapU, s->m_fMapV,
                      s->m_fSpinSpeed, s->m_pMesh == objects.m_pPlanet ? "planet" : "other");
         } else if (p->m_nType == 1) {
-            const SLayerImage* s = static_cast<const SLayerImage*>(p);
+            const SLayerImage* s = static_cast<const SLayerImage*>(p.get());
             snprintf(buf, sizeof(buf), "image tex=%u add=%d scale=%g planet=%g rot=%d alpha=%d coefs=%g,%g|",
                      s->m_nTexture, s->m_bAdditive, s->m_fScale, s->m_fScalePlanet, s->m_bSunRot, s->m_bSunAlpha,
                      s->m_fCoefOuter, s->m_fCoefInner);
@@ -94,7 +94,6 @@ TEST(LayersFile, Cases) {
         objects.m_pPlanet = &planet;
         EXPECT_EQ(objects.LoadLayers("Layers.txt", &objects.m_vLayers), 1) << c.what;
         EXPECT_EQ(Describe(objects), c.layers) << c.what;
-        for (SLayerPlanet* p : objects.m_vLayers) delete p;
     }
 }
 

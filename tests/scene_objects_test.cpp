@@ -119,7 +119,7 @@ TEST_F(InitTest, FailureResults) {
         EXPECT_EQ(objects.m_nStarsTexture, 9u);
         EXPECT_EQ(objects.m_nPlanetNightTexture, 0u);
         ASSERT_EQ(objects.m_vLayers.size(), 2u);
-        EXPECT_EQ(static_cast<SLayerSphere*>(objects.m_vLayers[0])->m_pMesh, objects.m_pPlanet);
+        EXPECT_EQ(static_cast<SLayerSphere*>(objects.m_vLayers[0].get())->m_pMesh, objects.m_pPlanet);
         ASSERT_EQ(objects.m_vSatelliteMeshes.size(), 1u);
         EXPECT_STREQ(objects.m_vSatelliteMeshes[0]->GetFilename(), "Satellite01.mdl");
         EXPECT_EQ(objects.m_vMeshes.size(), 2u);

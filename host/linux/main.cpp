@@ -21,6 +21,7 @@
 #include "host/sdl/SdlHost.h"
 #include "host/wayland/WaylandGlobals.h"
 #include "host/wayland/WaylandHost.h"
+#include "saver/core/HeapPolicy.h"
 #include "saver/resources/PackReader.h"
 #include "saver/scene/TrueSky.h"
 
@@ -64,6 +65,20 @@ bool NoDisplay() {
     return true;
 }
 
+#ifdef __GLIBC__
+// While a display's start holds freed memory (see HeapPolicy.h), glibc neither trims the heap nor
+// maps big blocks apart: each freed image takes the next one's texels or the driver's storage for
+// it instead of fresh pages, which cost about a millisecond a megabyte in page faults. Afterwards
+// its limits are those its own adjustment reaches (32 MB for mapping apart) and its default for
+// trimming.
+void HoldFreedMemory(bool bHold) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, bHold ? 1 << 30 : 128 << 10);
+}
+
+void ReleaseFreedMemory() { malloc_trim(0); }
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +88,10 @@ int main(int argc, char** argv) {
     // arena of their own, together about 20 MB that a running saver never used again. They
     // allocate rarely, so sharing costs no measurable time.
     mallopt(M_ARENA_MAX, 1);
+    SHeapPolicy heap;
+    heap.pHold = HoldFreedMemory;
+    heap.pRelease = ReleaseFreedMemory;
+    HeapPolicySet(heap);
 #endif
     SHostCommandLine line;
     std::string error;

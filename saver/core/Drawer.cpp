@@ -5,12 +5,12 @@
 
 #include <strings.h>
 #include <sys/time.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/AppConfig.h"
 #include "core/Assert.h"
@@ -18,6 +18,7 @@
 #include "resources/Textures.h"
 #include "scene/Camera.h"
 #include "core/GL.h"
+#include "core/HeapPolicy.h"
 #include "core/Misc.h"
 #include "resources/PackCheck.h"
 #include "resources/PackReader.h"
@@ -203,7 +204,8 @@ bool CDrawer::Init(const SRenderInfo* pRenderInfo)
         const bool bCreated = pSaver->CreateRender(&m_RenderInfo);
         CPackReader::KeepLoaded(false);
         if (!bCreated) {
-            m_sError = "this display's scene could not be loaded (more than 10 displays?)";
+            m_sError = "this display's scene could not be loaded (more than " +
+                       std::to_string((int)CD3DScreensaver::MAX_RENDER_UNITS) + " displays?)";
             // A unit that registered but failed to load would never be deleted (Done passes over
             // a drawer that did not start), keeping the scene alive with a dead unit: undo it.
             pSaver->DeleteRender(&m_RenderInfo);
@@ -341,11 +343,9 @@ void CDrawer::ReleaseTextures()
     m_TextureIDs.clear();
     m_TextureFlags.clear();
     m_nSplashTexture = 0;
-#ifdef __GLIBC__
     // Hand the freed pages back, so that a stopped view leaves the process as small as it found
     // it. No glFinish: a locker may have destroyed the window already, and GLX would flush into it.
-    malloc_trim(0);
-#endif
+    HeapRelease();
 }
 
 unsigned int CDrawer::LoadTexture(const char* name, bool bMipmap)

@@ -3,6 +3,8 @@
 
 // The unit square over the viewport, x right and y up; pushes both matrix stacks.
 void MiscSet2D();
+// The same square laid over a larger picture, of which the viewport shows [l, r] x [b, t].
+void MiscSet2D(float l, float r, float b, float t);
 void MiscRestore3D();
 
 unsigned int MiscGetColorFromString(const char* s);

@@ -11,6 +11,7 @@
 #include "core/GL.h"
 #include "core/Misc.h"
 #include "gl/VertexBatch.h"
+#include "math/Pi.h"
 
 CScreensaver* CScreensaver::pInstance = nullptr;
 
@@ -40,16 +41,16 @@ int CScreensaver::PreInit() {
 
 int CScreensaver::OneTimeSceneInit() {
     CCameraWrapper* pCamera = CCameraWrapper::Instance();
-    pCamera->SetProjParams(0.7853982f, 1.3333334f, 10.0f, 10000.0f);
+    pCamera->SetProjParams(0.25f * MATH_PI_F, 1.3333334f, 10.0f, 10000.0f);
     m_vLastEye = pCamera->m_vEye;
     D3DXMatrixTranslation(&m_matCamTranslation, m_vLastEye.x, m_vLastEye.y, m_vLastEye.z);
 
     // The order of the random draws below is part of the field's look for a given seed.
     for (int i = 0; i < NUM_STARS; i++) {
         SStar& star = m_Stars[i];
-        const float lim = ((float)i * 1.4137167f) / -5000.0f + 1.5707964f;
+        const float lim = ((float)i * (0.45f * MATH_PI_F)) / -5000.0f + MATH_HALF_PI_F;
         const float lat = RangeRand(-lim, lim);
-        const float lon = RangeRand(-3.1415927f, 3.1415927f);
+        const float lon = RangeRand(-MATH_PI_F, MATH_PI_F);
         const float c = cosf(lat) * 50.0f;
         star.vPos = D3DXVECTOR3(sinf(lon) * c, sinf(lat) * 50.0f, cosf(lon) * c);
 

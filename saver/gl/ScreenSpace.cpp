@@ -31,9 +31,11 @@ float ViewportAspect() {
 
 }  // namespace
 
-void MiscSet2D() {
+void MiscSet2D() { MiscSet2D(0.0f, 1.0f, 0.0f, 1.0f); }
+
+void MiscSet2D(float l, float r, float b, float t) {
     D3DXMATRIX matOrtho;
-    D3DXMatrixOrthoOffCenterLH(&matOrtho, 0.0f, 1.0f, 0.0f, 1.0f, -2.0f, 2.0f);
+    D3DXMatrixOrthoOffCenterLH(&matOrtho, l, r, b, t, -2.0f, 2.0f);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadMatrixf(matOrtho);

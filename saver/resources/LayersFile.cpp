@@ -29,7 +29,7 @@ bool TwoValues(const std::string& args, float* pFirst, float* pSecond) {
 
 }  // namespace
 
-int CDeviceObjects::LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* pLayers) {
+int CDeviceObjects::LoadLayers(const char* szFile, std::vector<std::unique_ptr<SLayerPlanet>>* pLayers) {
     std::string sName(strlen(szFile) + 1, '\0');
     MiscGenericToMulti(szFile, &sName[0]);
     std::unique_ptr<IData> pData = CPackReader::LoadData(sName.c_str());
@@ -65,7 +65,7 @@ int CDeviceObjects::LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* p
 
         if (token == "*" || token == ";") {
             if (pSphere) pSphere->m_pMesh = m_pPlanet;
-            pLayers->push_back(pLayer.release());
+            pLayers->push_back(std::move(pLayer));
             continue;
         }
         if (token == "sunrot") {

@@ -5,6 +5,8 @@
 #include "resources/Budgets.h"
 #include "resources/PkwareCipher.h"
 
+#include "core/TaskQueue.h"
+
 #include <zip.h>
 #include <zlib.h>
 
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -173,28 +174,28 @@ struct SAheadEntry {
     std::string sError;
 };
 std::mutex g_ZipLock;  // libzip's archive belongs to one thread at a time
+// g_AheadLock guards the entries' states and contents and g_bAheadStop. g_Ahead's size changes
+// only while no reader runs (ReadAhead sizes it before posting, StopReadAhead clears it after the
+// reader returned).
 std::mutex g_AheadLock;
 std::condition_variable g_AheadReady;
 std::vector<SAheadEntry> g_Ahead;  // by entry index; empty when nothing is read ahead
-std::thread g_AheadThread;
 bool g_bAheadStop = false;
 
+void CancelReadAhead() {
+    std::lock_guard<std::mutex> hold(g_AheadLock);
+    g_bAheadStop = true;
+}
+
+CTaskGroup g_AheadReader(CancelReadAhead);
+
 void StopReadAhead() {
-    {
-        std::lock_guard<std::mutex> hold(g_AheadLock);
-        g_bAheadStop = true;
-    }
-    if (g_AheadThread.joinable())
-        g_AheadThread.join();
+    CancelReadAhead();
+    g_AheadReader.Wait();
     std::lock_guard<std::mutex> hold(g_AheadLock);
     g_Ahead.clear();
     g_bAheadStop = false;
 }
-
-// Stops the reader should the process end while it runs.
-struct SAheadJoin {
-    ~SAheadJoin() { StopReadAhead(); }
-} g_AheadJoin;
 
 // A wrong password passes an entry's one check byte once in 256, and its data then fails as
 // damaged: true when another encrypted entry's check byte refuses the password. Under g_ZipLock.
@@ -545,7 +546,7 @@ void CPackReader::ReadAhead(const std::vector<std::string>& except) {
     }
     order.swap(within);
     g_Ahead.resize((size_t)(count > 0 ? count : 0));
-    g_AheadThread = std::thread([order, zip = m_Zip, packBytes = (zip_uint64_t)m_nPackBytes,
+    g_AheadReader.Post([order, zip = m_Zip, packBytes = (zip_uint64_t)m_nPackBytes,
                                  password = std::string(GetPassword())] {
         // A few entries at a time, their ciphers run side by side.
         for (size_t next = 0; next < order.size();) {

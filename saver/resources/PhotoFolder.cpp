@@ -228,23 +228,17 @@ CPhotoFolder::CPhotoFolder(std::vector<std::string> files, bool bEncoded, std::v
     m_pState->m_vFiles = std::move(files);
     m_pState->m_vNames = std::move(names);
     m_pState->m_bEncoded = bEncoded;
-    m_Thread = std::thread(&CPhotoFolder::Run, m_pState);
+    m_Worker.Post([state = m_pState] { Run(state); });
 }
 
 CPhotoFolder::~CPhotoFolder() {
-    bool busy;
     {
         std::lock_guard<std::mutex> lock(m_pState->m_Mutex);
         m_pState->m_bStop = true;
         m_pState->m_Queue.clear();
-        busy = m_pState->m_nBusy >= 0;
     }
     m_pState->m_Work.notify_all();
     // An idle worker ends at once; a busy one finishes its picture on its own and drops it.
-    if (busy)
-        m_Thread.detach();
-    else
-        m_Thread.join();
 }
 
 void CPhotoFolder::Want(const std::vector<int>& indices) {

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/TaskQueue.h"
 #include "resources/Budgets.h"
 #include "resources/ImageDecode.h"
 
@@ -77,5 +77,6 @@ private:
     static void SayCannotShow(const std::string& name);
 
     std::shared_ptr<SState> m_pState;
-    std::thread m_Thread;
+    // Abandoned at the folder's end: its task holds the state and returns by itself.
+    CTaskGroup m_Worker{nullptr, true};
 };

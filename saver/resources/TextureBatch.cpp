@@ -6,19 +6,19 @@
 
 #include "core/Drawer.h"
 #include "core/GL.h"
+#include "core/HeapPolicy.h"
+#include "core/TaskQueue.h"
 #include "gl/TextureUpload.h"
 #include "resources/ImageDecode.h"
 #include "resources/MipChain.h"
 #include "resources/PackReader.h"
 
-#include <malloc.h>
 #include <sched.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -35,7 +35,7 @@ struct SJob {
     std::unique_ptr<IData> data;
     SDecodedImage image;  // already decoded (DDS), else decoded from data
     bool bDecoded = false;
-    bool bOpaqueFour = false;  // see Decode
+    bool bOpaqueFour = false;  // see ImageDecodeForTexture
     GLint nMaxSize = 0;
     unsigned int texture = 0;
     const ISys* pOwner = nullptr;  // the drawer whose context named the texture
@@ -47,17 +47,29 @@ struct SJob {
     bool bLater = false;           // loaded as an image drawn only later: workers take it last
 };
 
+// The locking rule. g_Lock guards what the workers and the drawing thread both change: the
+// jobs' bTaken and bDone, g_nNext, g_bOpen and g_bEnding, and g_Jobs while a job goes in. Only the
+// drawing thread adds jobs or clears g_Jobs (the latter once the workers have stopped), so it
+// reads g_Jobs and the fields workers never write (texture, pOwner, nGroup, bUploaded) without
+// the lock. A worker touches a job's data, image and levels only between taking it and marking it
+// done; the drawing thread only after bDone. The rest is the drawing thread's alone: g_nDepth,
+// g_bLater, g_nPending and g_bWarming, never read by a worker, so none needs the lock.
 std::mutex g_Lock;
 std::condition_variable g_Wake;  // a job came in, or the workers are to stop
 std::condition_variable g_Done;  // a job is ready to upload
 std::vector<std::unique_ptr<SJob>> g_Jobs;  // in request order
 size_t g_nNext = 0;                          // the first job no thread has taken
+bool g_bOpen = false;                        // a batch is open: more loads may come
+bool g_bEnding = false;                      // the workers are to return once no job is left
 bool g_bLater = false;                       // loads are of images drawn only later
-bool g_bOpen = false;                        // a batch is open: more loads may come; guarded by g_Lock
 size_t g_nPending = 0;                       // jobs not uploaded or dropped
-bool g_bEnding = false;
 int g_nDepth = 0;
-std::vector<std::thread> g_Workers;
+
+// The decode workers, each running Work until the batch is tidied up (or the queue shuts down).
+void CancelWorkers();
+CTaskGroup g_Workers(CancelWorkers);
+// At most this many decode at once: more would take the processors llvmpipe's threads draw with.
+const int MAX_DECODE_WORKERS = 3;
 
 void Prepare(SJob* job) {
     SDecoderPixels decoded = NoDecoderPixels();
@@ -104,39 +116,29 @@ int WorkerCount() {
     int cpus = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
     if (cpus < 2)
         cpus = 2;
-    return cpus - 1 < 3 ? cpus - 1 : 3;
+    return cpus - 1 < MAX_DECODE_WORKERS ? cpus - 1 : MAX_DECODE_WORKERS;
 }
 
-void StopWorkers() {
+void CancelWorkers() {
     {
         std::lock_guard<std::mutex> hold(g_Lock);
         g_bEnding = true;
     }
     g_Wake.notify_all();
-    for (std::thread& t : g_Workers)
-        t.join();
-    g_Workers.clear();
+}
+
+void StopWorkers() {
+    CancelWorkers();
+    g_Workers.Wait();
+    std::lock_guard<std::mutex> hold(g_Lock);
     g_bEnding = false;
 }
 
-// A start's images are decoded, uploaded and freed one after another. Held in the heap (neither
-// mapped apart nor trimmed as they are freed), each freed buffer takes the next image's texels or
-// the driver's storage for it instead of fresh pages, which cost about a millisecond a megabyte
-// in page faults; TidyUp hands them back. Afterwards glibc's limits are those its own adjustment
-// reaches (32 MB for mapping apart) and its default for trimming.
-void HoldFreedMemory(bool bHold) {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, bHold ? 1 << 30 : 128 << 10);
-#else
-    (void)bHold;
-#endif
-}
-
 // The pages a start's textures will take, faulted in on a thread of its own while the context is
-// made and left free at the top of the held heap, where the driver's storage for the images and
-// the decoded images themselves come from; the drawing thread then finds them ready.
-std::thread g_Warmer;
+// made and left free at the top of the held heap (HeapHold), where the driver's storage for the
+// images and the decoded images themselves come from; the drawing thread then finds them ready.
+CTaskGroup g_Warmer;
+bool g_bWarming = false;  // from TextureBatchPrepareHeap until the start's batch is tidied up
 const size_t WARM_BYTES = 32u << 20, WARM_BLOCK = 4u << 20;
 
 void WarmHeap() {
@@ -153,34 +155,20 @@ void WarmHeap() {
         free(*it);
 }
 
-void JoinWarmer() {
-    if (g_Warmer.joinable())
-        g_Warmer.join();
-}
-
-// With no job left to upload and no batch open, the workers and the list go.
+// With no job left to upload and no batch open, the workers and the list go, and the heap lets
+// go of what the start held.
 void TidyUp() {
     if (g_nPending || g_nDepth)
         return;
-    JoinWarmer();
+    g_Warmer.Wait();
+    g_bWarming = false;
     StopWorkers();
     g_Jobs.clear();
     g_nNext = 0;
-#ifdef __GLIBC__
     // The decoded images were freed in the workers' own heaps, which keep the pages otherwise.
-    malloc_trim(0);
-#endif
-    HoldFreedMemory(false);
+    HeapRelease();
+    HeapHold(false);
 }
-
-// Joins the workers should the process end with images still pending.
-struct SPool {
-    ~SPool() {
-        JoinWarmer();
-        if (!g_Workers.empty())
-            StopWorkers();
-    }
-} g_Pool;
 
 // The job's levels, decoding them here when no worker has taken it; then uploaded (bUpload) or
 // dropped. The binding of the active unit is the job's texture afterwards when uploaded.
@@ -236,8 +224,10 @@ void FinishOwner(const ISys* pOwner, bool bUpload) {
 bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
     *pTexture = 0;
     std::unique_ptr<IData> data = CPackReader::LoadData(name);
-    if (!data)
+    if (!data) {
+        TextureSayUnreadable(name);
         return false;
+    }
     std::unique_ptr<SJob> job(new SJob);
     const unsigned char* bytes = (const unsigned char*)data->GetData();
     const int size = data->GetSize();
@@ -264,8 +254,8 @@ bool Load(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap) {
     {
         std::lock_guard<std::mutex> hold(g_Lock);
         g_Jobs.push_back(std::move(job));
-        g_nPending++;
     }
+    g_nPending++;
     g_Wake.notify_one();
     return true;
 }
@@ -280,24 +270,27 @@ void TextureBatchBegin() {
         std::lock_guard<std::mutex> hold(g_Lock);
         g_bOpen = true;
     }
-    if (g_nDepth > 1 || !g_Workers.empty())
+    if (g_nDepth > 1 || g_Workers.Busy())
         return;
-    HoldFreedMemory(true);
+    HeapHold(true);
+    {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        g_bEnding = false;  // a shutdown may have ended the last batch's workers
+    }
     const int workers = WorkerCount();
     for (int i = 0; i < workers; ++i)
-        g_Workers.emplace_back(Work);
+        g_Workers.Post(Work);
 }
 
 void TextureBatchLater(bool bLater) { batch::g_bLater = bLater; }
 
 void TextureBatchPrepareHeap() {
-#ifdef __GLIBC__
     using namespace batch;
-    if (g_Warmer.joinable() || g_nDepth)
+    if (!HeapPolicyHolds() || g_bWarming || g_nDepth)
         return;
-    HoldFreedMemory(true);
-    g_Warmer = std::thread(WarmHeap);
-#endif
+    HeapHold(true);
+    g_bWarming = true;
+    g_Warmer.Post(WarmHeap);
 }
 
 void TextureBatchEnd() {

@@ -20,8 +20,10 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
         return TextureBatchLoad(name, pTexture, bMipmap, nWrap);
     *pTexture = 0;
     std::unique_ptr<IData> data = CPackReader::LoadData(name);
-    if (!data)
+    if (!data) {
+        TextureSayUnreadable(name);
         return false;
+    }
 
     SDecodedImage image;
     bool bOpaqueFour = false;
@@ -39,6 +41,14 @@ void TextureSayCannotShow(const std::string& name, const unsigned char* bytes, i
     const std::string tooLarge = ImageBudgetProblem(bytes, size, budget::MAX_TEXTURE_PIXELS);
     SayOnce(name + ": " + (tooLarge.empty() ? "not a picture Halcyra can show (damaged)" : tooLarge) +
             "; it is drawn without it");
+}
+
+void TextureSayUnreadable(const std::string& name) {
+    // A missing entry is the lookup's business (it tries the ".dds" name next); a wrong password
+    // is the whole pack's, which the start's check has said already.
+    const std::string& why = CPackReader::LastError();
+    if (CPackReader::IsOpen() && why != "missing" && why != "no media pack open" && why != "wrong password")
+        SayOnce(name + ": " + why + "; it is drawn without it");
 }
 
 int TextureLookup(const char* name, unsigned int* pTexture) {

@@ -11,6 +11,9 @@ bool BindImage(const char* name, unsigned int* pTexture, bool bMipmap, int nWrap
 // The one line for an entry that is there but gives no texture: too large (its sides and the
 // limit) or damaged. Once a process for each name.
 void TextureSayCannotShow(const std::string& name, const unsigned char* bytes, int size);
+// The same for an entry the pack could not give (damaged, over the entry budget), after the load
+// that failed; nothing for a missing one.
+void TextureSayUnreadable(const std::string& name);
 // Always 1; *pTexture receives the current drawer's texture of that name or 0. Falls back to the
 // name ending in "dds".
 int TextureLookup(const char* name, unsigned int* pTexture);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/AppConfig.h"
+#include "math/Pi.h"
 
 CCameraWrapper* CCameraWrapper::pInstance = nullptr;
 
@@ -34,7 +35,7 @@ float CCameraWrapper::BobAngle(float fA) {
     // The product leaves the int range after a few days of scene time; truncating and reducing
     // in double gives the same remainder wherever the int version is defined and stays defined.
     double m = std::fmod(std::trunc((double)(fA * 200000.0f)), 628318.0);
-    return sinf((float)m / 100000.0f) * 0.1f * 3.1415927f;
+    return sinf((float)m / 100000.0f) * 0.1f * MATH_PI_F;
 }
 
 void CCameraWrapper::Update(float fTime, float fElapsed) {
@@ -51,9 +52,9 @@ void CCameraWrapper::Update(float fTime, float fElapsed) {
     float R = (sinf(c * k) + 1.0f) * 110.0f * 0.5f + 210.0f;
     float tilt = 0.0f;
     if (t < 10.0f / k) {
-        const float e = sinf(k * t * 1.5707964f / 10.0f);
+        const float e = sinf(k * t * MATH_HALF_PI_F / 10.0f);
         R = (1.0f - e) * 1500.0f + e * R;
-        tilt = (1.0f - e) * -1.5707964f * 0.5f;
+        tilt = (1.0f - e) * -MATH_HALF_PI_F * 0.5f;
     }
     const float B = BobAngle(A);
 

@@ -145,11 +145,11 @@ CMeshI* CDeviceObjects::AddMesh(const char* szName, EMeshType eType) {
     HALCYRA_ASSERT(szName != nullptr);
     char szFile[1024];
     snprintf(szFile, sizeof(szFile), "%s.mdl", szName);
-    for (CMeshI* pMesh : m_vMeshes) {
-        if (strcasecmp(pMesh->GetFilename(), szFile) == 0) return pMesh;
+    for (const std::unique_ptr<CMeshI>& pMesh : m_vMeshes) {
+        if (strcasecmp(pMesh->GetFilename(), szFile) == 0) return pMesh.get();
     }
     CSmartMesh* pMesh = new CSmartMesh();
-    m_vMeshes.push_back(pMesh);
+    m_vMeshes.emplace_back(pMesh);
     // A mesh whose model is missing stays and draws nothing.
     pMesh->Init(szName);
     return pMesh;
@@ -238,22 +238,8 @@ int CDeviceObjects::Release() {
         m_pPhotoFolder.reset();
     }
     m_vSatelliteMeshes.clear();
-    for (SLayerPlanet*& pLayer : m_vLayers) {
-        if (pLayer->m_nType == 0) {
-            SLayerSphere* pSphere = static_cast<SLayerSphere*>(pLayer);
-            if (pSphere->m_pMesh) {
-                pSphere->m_pMesh->Release();
-                pSphere->m_pMesh = nullptr;
-            }
-        }
-        delete pLayer;
-        pLayer = nullptr;
-    }
     m_vLayers.clear();
-    for (CMeshI*& pMesh : m_vMeshes) {
-        delete pMesh;
-        pMesh = nullptr;
-    }
+    m_pPlanet = nullptr;
     m_vMeshes.clear();
     return 1;
 }

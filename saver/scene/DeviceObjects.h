@@ -32,7 +32,7 @@ struct SLayerSphere : SLayerPlanet {
     float m_fMapU = 1.0f;
     float m_fMapV = 1.0f;
     float m_fSpinSpeed = 0.0f;
-    CMeshI* m_pMesh = nullptr;
+    CMeshI* m_pMesh = nullptr;  // borrowed: the planet's, owned by CDeviceObjects::m_vMeshes
     CTextureMask m_Mask;  // where the shell's picture is transparent, read on its second frame
     bool m_bDrawn = false;
     SLayerSphere() : SLayerPlanet(0) {}
@@ -70,9 +70,10 @@ constexpr float OPENING_FADE_SECONDS = 2.0f;
 
 class CDeviceObjects {
 public:
-    std::vector<SLayerPlanet*> m_vLayers;
+    std::vector<std::unique_ptr<SLayerPlanet>> m_vLayers;
+    // Every mesh, one per file name (AddMesh); the satellites' and the planet's are borrowed from it.
+    std::vector<std::unique_ptr<CMeshI>> m_vMeshes;
     std::vector<CMeshI*> m_vSatelliteMeshes;
-    std::vector<CMeshI*> m_vMeshes;
     CMeshI* m_pPlanet;
     D3DXMATRIX m_matPlanet;
     std::vector<std::vector<std::string>> m_vTexts;
@@ -128,7 +129,7 @@ public:
     void AdvanceWithoutDrawing(float fTime);
 
     // Layer file (LayersFile.cpp).
-    int LoadLayers(const char* szFile, std::vector<SLayerPlanet*>* pLayers);
+    int LoadLayers(const char* szFile, std::vector<std::unique_ptr<SLayerPlanet>>* pLayers);
 
     // Planet layers (Layers.cpp).
     int RenderLayerSphere(float fTime, int i);

@@ -9,6 +9,7 @@
 #include "gl/MaskedDraw.h"
 #include "scene/Passes.h"
 #include "gl/VertexBatch.h"
+#include "math/Pi.h"
 
 const D3DXVECTOR4 AMBIENT_CIRCLE(27.0f / 255.0f, 27.0f / 255.0f, 30.0f / 255.0f, 0.0f);
 
@@ -19,7 +20,7 @@ constexpr int CIRCLE_STEPS = 100;
 constexpr int SHELL_MASK_CELLS = 256;
 // Bands per wedge of an image layer's disc when its picture's empty parts are looked for.
 constexpr int DISC_BANDS = 24;
-constexpr float TWO_PI = 6.2831855f;
+constexpr float TWO_PI = 2.0f * MATH_PI_F;
 
 D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
     D3DXVECTOR3 out;
@@ -90,7 +91,7 @@ D3DXVECTOR3 RimBandColor(const D3DXVECTOR3& vNormal) {
 }
 
 int CDeviceObjects::RenderLayerSphere(float fTime, int i) {
-    SLayerSphere* pLayer = static_cast<SLayerSphere*>(m_vLayers[i]);
+    SLayerSphere* pLayer = static_cast<SLayerSphere*>(m_vLayers[i].get());
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glPushAttrib(GL_ENABLE_BIT);
@@ -133,7 +134,7 @@ int CDeviceObjects::RenderLayerSphere(float fTime, int i) {
 }
 
 int CDeviceObjects::RenderLayerImage(float, int i) {
-    const SLayerImage* pLayer = static_cast<const SLayerImage*>(m_vLayers[i]);
+    const SLayerImage* pLayer = static_cast<const SLayerImage*>(m_vLayers[i].get());
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

@@ -10,10 +10,11 @@
 #include "scene/DeviceObjects.h"
 #include "scene/Passes.h"
 #include "core/Screensaver.h"
+#include "math/Pi.h"
 
 unsigned int SatelliteLabelColor(float fObserveTime) {
     // In float: the pulse then reaches exactly 255 at its top and 51 at its bottom.
-    const float s = std::sin(2.0f * 3.1415927f * fObserveTime + 1.5707964f);
+    const float s = std::sin(2.0f * MATH_PI_F * fObserveTime + MATH_HALF_PI_F);
     const int b = (int)((s * 0.4f + 0.6f) * 255.0f);
     return (unsigned int)b * 0x01010101u;
 }

@@ -68,7 +68,11 @@ int CSmartMesh::Init(const char* szName) {
     HALCYRA_ASSERT(szName != nullptr);
     snprintf(m_szFilename, sizeof(m_szFilename), "%s.mdl", szName);
     std::unique_ptr<IData> pData = CPackReader::LoadData(m_szFilename);
-    if (!pData) return 0;
+    if (!pData) {
+        const std::string& why = CPackReader::LastError();
+        if (CPackReader::IsOpen() && why != "missing" && why != "wrong password") SayOnce(std::string(m_szFilename) + ": " + why + "; it is left out");
+        return 0;
+    }
     if (!m_Model.LoadFromMemory(pData->GetData(), pData->GetSize())) {
         // The planet's model is checked before the scene starts; this is an optional one.
         SayOnce(std::string(m_szFilename) + ": " +

@@ -13,6 +13,7 @@
 #include "scene/DeviceObjects.h"
 #include "gl/MagnifyFilter.h"
 #include "core/Misc.h"
+#include "math/Pi.h"
 #include "scene/Passes.h"
 #include "core/Screensaver.h"
 #include "gl/VertexBatch.h"
@@ -50,19 +51,6 @@ D3DVIEWPORT9 CurrentViewport() {
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
     return D3DVIEWPORT9{(uint32_t)vp[0], (uint32_t)vp[1], (uint32_t)vp[2], (uint32_t)vp[3], 0.0f, 1.0f};
-}
-
-// MiscSet2D's unit square (x right, y up), laid over the whole picture instead of this viewport:
-// the viewport shows [l, r] x [b, t] of it. On one display that is [0, 1] x [0, 1].
-void SetPicture2D(float l, float r, float b, float t) {
-    D3DXMATRIX matOrtho;
-    D3DXMatrixOrthoOffCenterLH(&matOrtho, l, r, b, t, -2.0f, 2.0f);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixf(matOrtho);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
 }
 
 }  // namespace
@@ -121,12 +109,16 @@ float FlareEdgeFade(float vis, float sx, float sy, const SFlareFrame& r) {
     return vis;
 }
 
+// The turning flares' angle per unit of the sun's offset on the screen. Near -π but not it: the
+// flares have always turned by exactly this much, and -π would move them in every frame.
+const float FLARE_SPIN_PER_OFFSET = -3.14f;
+
 float FlareAngle(const SFlare& flare, float fSpin, float dx, float dy) {
     if (flare.bRotate) return fSpin;
-    if (flare.bStreak) return -1.5707964f;
-    if (dy == 0.0f) return dx > 0.0f ? 1.5707964f : 4.712389f;
+    if (flare.bStreak) return -MATH_HALF_PI_F;
+    if (dy == 0.0f) return dx > 0.0f ? MATH_HALF_PI_F : 3.0f * MATH_HALF_PI_F;
     const float a = std::atan(dx / dy);
-    return dy > 0.0f ? 3.1415927f - a : -a;
+    return dy > 0.0f ? MATH_PI_F - a : -a;
 }
 
 namespace {
@@ -393,13 +385,13 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
     const float dy = 2.0f * ((1.0f - (frame.cy * fToPixelsY - fTop) / fPictureH) - sy);
     const float fAspect = fPictureW / fPictureH;
 
-    SetPicture2D((0.0f - fLeft) / fPictureW, (fWidth - fLeft) / fPictureW, 1.0f - (fHeight - fTop) / fPictureH,
-                 1.0f - (0.0f - fTop) / fPictureH);
+    MiscSet2D((0.0f - fLeft) / fPictureW, (fWidth - fLeft) / fPictureW, 1.0f - (fHeight - fTop) / fPictureH,
+              1.0f - (0.0f - fTop) / fPictureH);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    const float fSpin = (sx + sy) * -3.14f;
+    const float fSpin = (sx + sy) * FLARE_SPIN_PER_OFFSET;
     for (const SFlare& flare : FlareArray) {
         glBlendFunc(GL_ONE, GL_ONE);
         const float f = FLARE_BRIGHTEST * m_fFlareVisibility;

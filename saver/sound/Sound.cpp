@@ -21,10 +21,11 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
-#include <thread>
 #include <vector>
 
+#include "core/TaskQueue.h"
 #include "resources/PackReader.h"
+#include "math/Pi.h"
 
 namespace snd {
 
@@ -54,7 +55,7 @@ static bool IsOggName(const char* name) {
 // The music's voice and its worker. The lock guards what the drawing thread and the worker both
 // touch: the play request, whether the track is in, and the buffer list.
 struct SMusic {
-    std::thread worker;
+    bool bWorker = false;  // a worker was posted and not yet stopped; drawing thread only
     std::mutex lock;
     std::condition_variable wake;
     std::atomic<bool> bReleased{false};
@@ -168,16 +169,24 @@ void MusicWorker() {
     }
 }
 
+void CancelMusicWorker() {
+    SMusic& m = g_Music;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.bCancel = true;
+    }
+    m.wake.notify_all();
+}
+
+CTaskGroup g_MusicWorker(CancelMusicWorker);
+
 // Waits for the worker; its voice and buffers are deleted with the rest by the caller.
 void StopMusicWorker() {
     SMusic& m = g_Music;
-    if (m.worker.joinable()) {
-        {
-            std::lock_guard<std::mutex> hold(m.lock);
-            m.bCancel = true;
-        }
-        m.wake.notify_all();
-        m.worker.join();
+    if (m.bWorker) {
+        CancelMusicWorker();
+        g_MusicWorker.Wait();
+        m.bWorker = false;
     }
     m.bCancel = false;
     m.bReleased = false;
@@ -396,7 +405,7 @@ bool sndSetPitch(int handle, float fPitch) {
 bool sndSetPan(int handle, float fPan) {
     if (!Valid(handle) || !IsRelative(handle)) return false;
     // -1 full left, 0 straight ahead, +1 full right, on the unit circle around the listener.
-    float angle = (float)((1.0 - fPan) * M_PI * 0.5);
+    float angle = (float)((1.0 - fPan) * MATH_PI * 0.5);
     alSource3f(SourceArray[handle], AL_POSITION, cosf(angle), 0.0f, -sinf(angle));
     return true;
 }
@@ -459,13 +468,14 @@ int sndCreateMusic(const char* name) {
     m.pack = CPackReader::Source();
     m.sEntry = name;
     m.start = start;
-    m.worker = std::thread(MusicWorker);
+    m.bWorker = true;
+    g_MusicWorker.Post(MusicWorker);
     return m.nHandle;
 }
 
 void sndReleaseMusic() {
     SMusic& m = g_Music;
-    if (m.bReleased.load(std::memory_order_relaxed) || !m.worker.joinable()) return;
+    if (m.bReleased.load(std::memory_order_relaxed) || !m.bWorker) return;
     {
         std::lock_guard<std::mutex> hold(m.lock);
         m.bReleased = true;

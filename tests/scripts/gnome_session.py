@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # gnome_session.py - the parts of GNOME's session bus that the idle-watch test drives: a session
-# manager whose one idle inhibitor goes after SECONDS (IsInhibited, InhibitorAdded/Removed),
+# manager whose one idle inhibitor goes once the file FILE exists (IsInhibited,
+# InhibitorAdded/Removed),
 # `shield`, the shell's screen shield coming up (org.gnome.ScreenSaver's ActiveChanged), and
 # `input`, pointer motion through Mutter's remote-desktop API as a remote user's input would come.
+import os
 import sys
 from gi.repository import Gio, GLib
 
@@ -21,7 +23,7 @@ def remote_input():
     call(session, iface, "Stop")
 
 
-def session_manager(seconds):
+def session_manager(release_file):
     xml = """<node><interface name="org.gnome.SessionManager">
       <method name="IsInhibited"><arg type="u" direction="in"/><arg type="b" direction="out"/></method>
       <signal name="InhibitorAdded"><arg type="o"/></signal>
@@ -38,6 +40,8 @@ def session_manager(seconds):
         bus.emit_signal(None, path, "org.gnome.SessionManager", name, GLib.Variant("(o)", (inhibitor,)))
 
     def release():
+        if not os.path.exists(release_file):
+            return True
         state["inhibited"] = False
         emit("InhibitorRemoved")
         print("released", flush=True)
@@ -48,7 +52,7 @@ def session_manager(seconds):
     def acquired(conn, name):
         emit("InhibitorAdded")
         print("inhibited", flush=True)
-        GLib.timeout_add(int(seconds * 1000), release)
+        GLib.timeout_add(100, release)
 
     Gio.bus_own_name_on_connection(bus, "org.gnome.SessionManager", Gio.BusNameOwnerFlags.NONE, acquired, None)
     GLib.MainLoop().run()
@@ -73,4 +77,4 @@ if sys.argv[1] == "input":
 elif sys.argv[1] == "shield":
     shield()
 else:
-    session_manager(float(sys.argv[2]))
+    session_manager(sys.argv[2])

@@ -39,6 +39,22 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 shots=$build/test-shots
 mkdir -p "$shots"
 
+# Compositors refuse root (sway) or want a user's own runtime folder: the Wayland tests run them as
+# this system user, made if missing, with a home of the test's ($home: run/ private, config/ and
+# any folders named) that it owns.
+compositor_user() {  # NAME [FOLDER...]
+  user=$1; shift
+  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
+    fail "cannot create the user $user"
+  chmod 755 "$tmp"
+  home=$tmp/home
+  local d
+  mkdir -p "$home/run" "$home/config"
+  for d in "$@"; do mkdir -p "$home/$d"; done
+  chmod 700 "$home/run"
+  chown -R "$user:" "$home"
+}
+
 # Starts Xvfb on a display number the server picks itself; sets DISPLAY.
 start_xvfb() {  # WxH
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/setup.sh installs it)"

@@ -65,7 +65,7 @@ rate=$(sed -n 's/.* ticks in [0-9.]* s (\([0-9.]*\) per second).*/\1/p' err | he
 echo "note: the saver drew $rate frames a second"
 
 # An idle inhibitor of the session manager: no saver while it holds, one as soon as it goes.
-py manager 7 >sm.out 2>&1 &
+py manager release >sm.out 2>&1 &
 for i in $(seq 50); do grep -q inhibited sm.out && break; sleep 0.1; done
 grep -q inhibited sm.out || fail "the session manager did not start: $(cat sm.out)"
 py input
@@ -73,10 +73,10 @@ s=$(savers); [ -z "$s" ] || wait_gone "$s" 10 || fail "input did not end the sav
 t1=$(ticks)
 sleep 4.5
 t2=$(ticks)
-grep -q released sm.out && fail "the inhibitor went too early for the test (a loaded machine?)"
 [ -z "$(savers)" ] || fail "the saver started while the session was inhibited"
 [ $((t2 - t1)) -le 2 ] || fail "the watcher used $((t2 - t1)) ticks of CPU in 4.5 s of waiting"
 echo "note: $((t2 - t1)) ticks of CPU in 4.5 s of waiting"
+touch release
 for i in $(seq 100); do grep -q released sm.out && break; sleep 0.1; done
 grep -q released sm.out || fail "the inhibitor did not go"
 t3=$SECONDS

@@ -46,10 +46,15 @@ start_bus() {
   for i in $(seq 50); do [ -S "$1" ] && return 0; sleep 0.1; done
   fail "$case: the test's session bus did not start"
 }
-# The session buses whose environment names this test's display: an autolaunched one.
-display_buses() {
+# When process $1 started, in clock ticks since boot.
+started() { awk '{print $22}' /proc/"$1"/stat 2>/dev/null || echo 0; }
+# The session buses started since the saver $1 and whose environment names this test's display: an
+# autolaunched one. (Display numbers come round again: an older bus of another X server's may name
+# this one too.)
+display_buses() {  # saver-start
   local p
   for p in $(pgrep -x dbus-daemon || true); do
+    [ "$(started "$p")" -ge "$1" ] || continue
     { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$p"
   done
   true
@@ -57,8 +62,9 @@ display_buses() {
 
 case=bare
 start_saver -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR
+since=$(started "$saver")
 stop_saver
-buses=$(display_buses)
+buses=$(display_buses "$since")
 [ -z "$buses" ] || fail "$case: a session bus was launched: $(ps -o pid=,args= -p "${buses//$'\n'/,}")"
 ! xprop -root _DBUS_SESSION_BUS_PID | grep -q '= ' || fail "$case: the display names a bus: $(xprop -root _DBUS_SESSION_BUS_PID)"
 [ ! -e "$HOME/.dbus" ] || fail "$case: $HOME/.dbus was made"
@@ -72,7 +78,8 @@ stop_saver
 case=user-bus
 start_bus "$XDG_RUNTIME_DIR/bus"
 start_saver -u DBUS_SESSION_BUS_ADDRESS
+since=$(started "$saver")
 on_bus "unix:path=$XDG_RUNTIME_DIR/bus" "$saver" || fail "$case: the saver is not on the user's bus"
 stop_saver
-[ -z "$(display_buses)" ] || fail "$case: a session bus was launched"
+[ -z "$(display_buses "$since")" ] || fail "$case: a session bus was launched"
 note ok

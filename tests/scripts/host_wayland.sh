@@ -16,14 +16,7 @@ for tool in sway swaymsg grim setpriv pulseaudio pactl python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 # sway refuses to run as root: everything on the compositor runs as this user.
-user=halcyra-sway
-id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
-  fail "cannot create the user $user"
-chmod 755 "$tmp"
-home=$tmp/home
-mkdir -p "$home/run" "$home/config" "$home/shots"
-chmod 700 "$home/run"
-chown -R "$user:" "$home"
+compositor_user halcyra-sway shots
 # llvmpipe gets two threads (not one per core): beside the other tests, more only contend.
 # The command prefix as an array: a backgrounded simple command is the program itself, so $! is
 # its pid (a backgrounded function would be a subshell, and a signal would end only that).

@@ -12,17 +12,9 @@ source "$src/tests/scripts/host_common.bash"
 for tool in weston sway setpriv; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
-# The compositors refuse root (sway) or want a user's runtime folder: everything runs as this user.
-user=halcyra-weston
-id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
-  fail "cannot create the user $user"
-chmod 755 "$tmp"
-home=$tmp/home
-mkdir -p "$home/run" "$home/config" "$home/bin"
-chmod 700 "$home/run"
+compositor_user halcyra-weston bin
 cp "$halcyra" "$(dirname "$halcyra")/media.dat" "$home/bin/"
 chmod -R a+rX "$home/bin"
-chown -R "$user:" "$home"
 halcyra=$home/bin/halcyra
 # A prefix, not a function: a backgrounded function would be a subshell, and $! not the program.
 U=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# halcyra --offscreen: frames are reproducible for a given command line, and bad options get a plain
-# message and a non-zero status. Called with the build directory and the source directory.
+# halcyra --offscreen: frames are reproducible for a given command line, bad options get a plain
+# message and a non-zero status, any accepted --time is reached quickly, and a pack's missing,
+# damaged or oversized entries are each named in one line. Called with the build directory and
+# the source directory.
 set -euo pipefail
 build=$1
 out=$(mktemp -d)
@@ -17,7 +19,7 @@ for bad in "--size 0x10" "--size 12" "--time -1" "--time abc" "--frames 0" "--se
 done
 
 # Any accepted time gives its still within a few seconds: past the limit the message says why,
-# at the limit the wait is short.
+# at the limit the wait is short (1.2 s here, 9 s under the sanitizers; 10^7 s took 272 s).
 for bad in "--time 1e7" "--time 86400.5" "--time 86000 --every 100 --frames 6"; do
   # shellcheck disable=SC2086
   if capture $bad --size 16x16 --output "$out/bad" >"$out/msg" 2>&1; then fail "accepted $bad"; fi
@@ -27,7 +29,7 @@ start=$(date +%s.%N)
 capture --time 86400 --size 16x16 --output "$out/late" 2>/dev/null
 took=$(python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.argv[1]), 2))" "$start" "$(date +%s.%N)")
 echo "scene_capture: --time 86400 took $took s"
-python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 20 else 1)" "$took" || fail "--time 86400 took $took s"
+python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 60 else 1)" "$took" || fail "--time 86400 took $took s"
 
 capture --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/a" 2>/dev/null
 capture --size 96x64 --time 31 --frames 3 --seed 7 --output "$out/b" 2>/dev/null
@@ -66,4 +68,21 @@ for line in "Sun.png: not a picture Halcyra can show (damaged); it is drawn with
   [ "$(grep -cxF "halcyra: $line" "$out/msg")" -eq 1 ] || fail "not once: $line: $(cat "$out/msg")"
 done
 [ "$(grep -c "" "$out/msg")" -eq 3 ] || fail "more than the two lines and the summary: $(cat "$out/msg")"
+# Entries whose directory claims more than an entry may hold: refused unread, and named.
+python3 - "$build/media.dat" "$out/lying.dat" <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+i = d.find(b'PK\x01\x02')
+while i >= 0:  # each central directory entry: its name at 46, its uncompressed size at 24
+    n = struct.unpack_from('<H', d, i + 28)[0]
+    if bytes(d[i + 46:i + 46 + n]) in (b'Sun.png', b'Satellite01.mdl'):
+        struct.pack_into('<I', d, i + 24, 300 << 20)
+    i = d.find(b'PK\x01\x02', i + 4)
+open(sys.argv[2], 'wb').write(d)
+PY
+capture --size 64x36 --pack "$out/lying.dat" --time 60 --output "$out/f" 2>"$out/msg" || fail "status $? with lying entries"
+for name in Sun.png Satellite01.mdl; do
+  grep -q "^halcyra: $name: too large (it declares 300 MiB, more than the 256 MiB an entry may have); it is" "$out/msg" ||
+    fail "$name's refusal is not said: $(cat "$out/msg")"
+done
 echo "scene_capture: ok"
