@@ -1,27 +1,18 @@
 // fuzz_ogg.cpp - the Ogg reader over arbitrary bytes, on OpenAL Soft's null output, and its memory
 // stream callbacks driven directly by a script read from the input's first bytes: reads, seeks
 // and tells must stay inside the stream whatever the offsets.
+#include "fuzz/NullAudio.h"
 #include "saver/sound/Sound.h"
 
 #include <AL/al.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string conf = "/tmp/halcyra-fuzz-alsoft-" + std::to_string(getpid()) + ".conf";
-    if (FILE* f = fopen(conf.c_str(), "w")) {
-        fputs("[general]\ndrivers = null\n", f);
-        fclose(f);
-    }
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    sndInit();
-    unlink(conf.c_str());
+    InitNullAudio();
     return 0;
 }
 

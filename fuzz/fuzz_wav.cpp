@@ -1,26 +1,16 @@
 // fuzz_wav.cpp - the WAV reader over arbitrary bytes, on OpenAL Soft's null output. A buffer it
 // accepts must hold no more than the file's data.
+#include "fuzz/NullAudio.h"
 #include "saver/sound/Sound.h"
 
 #include <AL/al.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
 
-// OpenAL Soft reads its configuration once, at the first call: choose the null output first.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string conf = "/tmp/halcyra-fuzz-alsoft-" + std::to_string(getpid()) + ".conf";
-    if (FILE* f = fopen(conf.c_str(), "w")) {
-        fputs("[general]\ndrivers = null\n", f);
-        fclose(f);
-    }
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    sndInit();
-    unlink(conf.c_str());
+    InitNullAudio();
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "saver/resources/PackReader.h"
 #include "saver/core/Screensaver.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "scene_fixtures.h"
 
 namespace {
 
@@ -134,6 +135,19 @@ TEST(TextureRegistry, FindsANameWhateverItsCaseWithoutLoading)
     EXPECT_EQ(drawer.m_TextureNames.size(), 2u);
 }
 
+// An image of the open pack, decoded to RGBA; false where it is missing or does not decode.
+bool DecodePackImage(const char* name, std::vector<unsigned char>* rgba, int* w, int* h)
+{
+    std::unique_ptr<IData> data = CPackReader::LoadData(name);
+    if (!data) return false;
+    int n = 0;
+    unsigned char* image = stbi_load_from_memory((const unsigned char*)data->GetData(), data->GetSize(), w, h, &n, 4);
+    if (!image) return false;
+    rgba->assign(image, image + (size_t)*w * *h * 4);
+    stbi_image_free(image);
+    return true;
+}
+
 unsigned int PixelAt(const std::vector<unsigned char>& rgba, int width, int x, int y)
 {
     const unsigned char* p = &rgba[((size_t)y * width + x) * 4];
@@ -168,17 +182,6 @@ double MeanDifference(const std::vector<unsigned char>& screen, int sw, int x0, 
     return total / (GX * GY * 3);
 }
 
-SRenderInfo Display(int id, bool main, bool preview, SRect rc)
-{
-    SRenderInfo info;
-    info.bMainScreen = main;
-    info.bPreview = preview;
-    info.rcScreen = rc;
-    info.nRenderID = id;
-    info.pScreenBuf = nullptr;
-    return info;
-}
-
 TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
 {
     const int W = 480, H = 270;
@@ -191,7 +194,7 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
     CScreensaver* pSaver = CScreensaver::Instance();
     pSaver->m_nNumRenders = CD3DScreensaver::MAX_RENDER_UNITS;
     CDrawer drawer;
-    const SRenderInfo info = Display(77, false, false, {0, 0, W, H});
+    const SRenderInfo info = Display(77, false, {0, 0, W, H});
     EXPECT_FALSE(drawer.Init(&info));
     EXPECT_FALSE(drawer.m_bInitialized);
     EXPECT_NE(drawer.m_sError.find("could not be loaded"), std::string::npos) << drawer.m_sError;
@@ -219,17 +222,14 @@ TEST(DrawerScreens, AFailedDrawerShowsTheErrorScreen)
         EXPECT_NE(drawer.m_TextureIDs[0], 0u);
         EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0x000000FFu);
         // Shown upright and unmirrored.
-        std::unique_ptr<IData> data = CPackReader::LoadData("err.png");
-        ASSERT_TRUE(data);
-        int iw = 0, ih = 0, n = 0;
-        unsigned char* image = stbi_load_from_memory((const unsigned char*)data->GetData(), data->GetSize(),
-                                                     &iw, &ih, &n, 4);
-        ASSERT_NE(image, nullptr);
+        std::vector<unsigned char> pixels;
+        int iw = 0, ih = 0;
+        ASSERT_TRUE(DecodePackImage("err.png", &pixels, &iw, &ih));
+        const unsigned char* image = pixels.data();
         const int x0 = W * 2 / 10, y0 = H * 3 / 10, w = W * 6 / 10, h = H * 4 / 10;
         const double upright = MeanDifference(rgba, W, x0, y0, w, h, image, iw, ih, false, false);
         EXPECT_LT(upright, 0.5 * MeanDifference(rgba, W, x0, y0, w, h, image, iw, ih, true, false));
         EXPECT_LT(upright, 0.5 * MeanDifference(rgba, W, x0, y0, w, h, image, iw, ih, false, true));
-        stbi_image_free(image);
     } else {
         // No image: the built-in panel, dark, never the white box of an empty texture.
         EXPECT_NE(PixelAt(rgba, W, W / 2, H / 2), 0xFFFFFFFFu);
@@ -252,7 +252,7 @@ TEST(DrawerScreens, APreviewWithoutAPackSaysWhyInsteadOfAWhiteSplash)
     EXPECT_FALSE(CPackReader::Init(none.c_str()));
     SAppConfig::GetInstance()->m_bPreview = true;
     CDrawer drawer;
-    const SRenderInfo info = Display(8, true, true, {0, 0, W, H});
+    const SRenderInfo info = Display(8, true, {0, 0, W, H}, true);
     EXPECT_FALSE(drawer.Init(&info));
     EXPECT_EQ(drawer.m_sError, none + ": missing");
     EXPECT_EQ(drawer.m_eFailure, CErrorScreen::PACK_MISSING) << "the panel says where to look, not the driver";
@@ -280,11 +280,11 @@ TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
     // A full-screen display is running: one live unit.
     CScreensaver* pSaver = CScreensaver::Instance();
     pSaver->m_nNumRenders = 1;
-    pSaver->m_RenderUnits[0] = Display(5, true, false, {0, 0, 1920, 1080});
+    pSaver->m_RenderUnits[0] = Display(5, true, {0, 0, 1920, 1080});
 
     SAppConfig::GetInstance()->m_bPreview = true;
     CScreenSaver shell;
-    const SRenderInfo info = Display(6, true, true, {0, 0, W, H});
+    const SRenderInfo info = Display(6, true, {0, 0, W, H}, true);
     EXPECT_TRUE(shell.Init(&info));
     ASSERT_NE(shell.m_pDrawer, nullptr);
     EXPECT_TRUE(shell.m_pDrawer->m_bInitialized);
@@ -301,16 +301,13 @@ TEST(DrawerScreens, ThePreviewShowsTheSplashAndNeverTouchesTheScene)
     } else {
         // The middle 70% of the image's width over the whole view, upright.
         EXPECT_TRUE(havePack);
-        std::unique_ptr<IData> data = CPackReader::LoadData("splash.jpg");
-        ASSERT_TRUE(data);
-        int iw = 0, ih = 0, n = 0;
-        unsigned char* image = stbi_load_from_memory((const unsigned char*)data->GetData(), data->GetSize(),
-                                                     &iw, &ih, &n, 4);
-        ASSERT_NE(image, nullptr);
+        std::vector<unsigned char> pixels;
+        int iw = 0, ih = 0;
+        ASSERT_TRUE(DecodePackImage("splash.jpg", &pixels, &iw, &ih));
+        const unsigned char* image = pixels.data();
         const double cropped = MeanDifference(rgba, W, 0, 0, W, H, image, iw, ih, false, false, 0.15, 0.85);
         EXPECT_LT(cropped, 0.5 * MeanDifference(rgba, W, 0, 0, W, H, image, iw, ih, true, false, 0.15, 0.85));
         EXPECT_LT(cropped, MeanDifference(rgba, W, 0, 0, W, H, image, iw, ih, false, false, 0.0, 1.0));
-        stbi_image_free(image);
     }
     shell.Done();
     EXPECT_EQ(shell.m_pDrawer, nullptr);

@@ -14,6 +14,7 @@
 #include "saver/core/Screensaver.h"
 #include "saver/core/SharedScene.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "scene_fixtures.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ double g_now = 0.0;
 double Clock()
 {
     return g_now;
-}
-
-SRenderInfo Display(int id, bool main, SRect rc)
-{
-    SRenderInfo info;
-    info.bMainScreen = main;
-    info.bPreview = false;
-    info.rcScreen = rc;
-    info.nRenderID = id;
-    info.pScreenBuf = nullptr;
-    return info;
 }
 
 bool OpenPack()

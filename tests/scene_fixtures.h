@@ -1,5 +1,6 @@
 // scene_fixtures.h - small fixtures for the scene tests: a media pack written at test time, a
-// texture registry stand-in that answers by name without OpenGL, and a tiny MS3D model writer.
+// texture registry stand-in that answers by name without OpenGL, a display's description for the
+// saver shell, and a tiny MS3D model writer.
 #pragma once
 
 #include <unistd.h>
@@ -67,6 +68,12 @@ public:
     }
     bool IsMainScreen() override { return true; }
 };
+
+// The description of one display that a host hands the saver shell: its number, whether it is the
+// main one (which plays the music), where it lies among the displays, and whether it is a preview.
+inline SRenderInfo Display(int id, bool main, SRect rc, bool preview = false) {
+    return SRenderInfo{main, preview, rc, id, nullptr};
+}
 
 // A minimal MS3D version 4 file: the given vertices and triangles in one group with one material.
 struct SMs3dTriangle {

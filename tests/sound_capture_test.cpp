@@ -8,18 +8,10 @@
 #include "saver/resources/PackReader.h"
 #include "saver/sound/Sound.h"
 #include "host/offscreen/OffscreenContext.h"
+#include "scene_fixtures.h"
 #include "sound_fixtures.h"
 
 namespace {
-
-SRenderInfo Display(int id, bool main, SRect rc) {
-    SRenderInfo info = {};
-    info.bMainScreen = main;
-    info.bPreview = false;
-    info.rcScreen = rc;
-    info.nRenderID = id;
-    return info;
-}
 
 // The track decodes on a worker once a frame is drawn, which takes long on a loaded machine:
 // draws frames until the music plays, then for `seconds` more.

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "saver/math/Pi.h"
+
 namespace mediagen {
 
-const float PI = 3.14159265358979f;
+const float PI = MATH_PI_F;
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;

@@ -1,7 +1,7 @@
-// TaskQueue.cpp - the threads behind CTaskGroup. A task goes to a free thread or a new one; a
-// thread that finds no task waiting ends, and is joined by the next post or the shutdown. The
-// queue itself is never destroyed: no thread is joined by a static destructor, and a thread let
-// go by the shutdown still finds the queue when its task returns.
+// TaskQueue.cpp - the threads behind CTaskGroup. Each post starts a thread, which takes tasks
+// while any wait and then ends, to be joined by the next post or the shutdown: no thread idles.
+// The queue itself is never destroyed: no thread is joined by a static destructor, and a thread
+// let go by the shutdown still finds the queue when its task returns.
 #include "core/TaskQueue.h"
 
 #include <condition_variable>

@@ -21,8 +21,8 @@ public:
     CTaskGroup(const CTaskGroup&) = delete;
     CTaskGroup& operator=(const CTaskGroup&) = delete;
 
-    // Runs task on a thread of the queue: at once, on a thread of its own if none is free, so
-    // that tasks posted together run side by side and a long task holds back no other.
+    // Runs task at once on a thread of the queue, started for it: tasks posted together run side
+    // by side, and a long task holds back no other.
     void Post(std::function<void()> task);
     // Until every task posted to this group has returned.
     void Wait();

@@ -2,13 +2,14 @@
 // for some decades either side of 2000; UTC stands in for both Universal and Terrestrial Time (they
 // differ by about a minute, which moves the sun by 0.001 degree and the Moon by 0.01).
 #include "math/Almanac.h"
+#include "math/Pi.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-const double PI = 3.14159265358979323846;
+const double PI = MATH_PI;
 const double RAD = PI / 180.0;
 
 // Into [0, 360).

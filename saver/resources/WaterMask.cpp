@@ -3,6 +3,7 @@
 // mask then falls to zero towards the nearest land texel, found exactly within a few texels by a
 // separable squared-distance search, so coasts, islands and sea ice lose their glint softly.
 #include "resources/WaterMask.h"
+#include "math/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,7 @@ double OpenWaterShare(const std::vector<uint8_t>& mask, int nWidth, int nHeight)
     if (nWidth <= 0 || nHeight <= 0 || mask.size() != (size_t)nWidth * nHeight) return 0.0;
     double water = 0.0, total = 0.0;
     for (int y = 0; y < nHeight; y++) {
-        const double weight = std::cos(((y + 0.5) / nHeight - 0.5) * 3.14159265358979323846);
+        const double weight = std::cos(((y + 0.5) / nHeight - 0.5) * MATH_PI);
         double sum = 0.0;
         for (int x = 0; x < nWidth; x++) sum += mask[(size_t)y * nWidth + x];
         water += weight * sum / 255.0;

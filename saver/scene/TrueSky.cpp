@@ -3,6 +3,7 @@
 // planet turns once a solar day against them, four minutes a day slower than the sidereal turn
 // that would carry the terminator away from the real one by a degree a day.
 #include "scene/TrueSky.h"
+#include "math/Pi.h"
 
 #include <cmath>
 #include <ctime>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
+const double PI = MATH_PI;
 const double RAD = PI / 180.0;
 
 bool g_bClockSet = false;

@@ -39,6 +39,23 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 shots=$build/test-shots
 mkdir -p "$shots"
 
+# test_user NAME [SHELL] - an ordinary user of the tests' own (lockers run no saver as root), made
+# once and allowed on $DISPLAY.
+test_user() {
+  id -u "$1" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell "${2:-/bin/sh}" "$1" 2>>"$tmp/err" ||
+    id -u "$1" >/dev/null 2>&1 || fail "cannot create the user $1"
+  xhost +si:localuser:"$1" >/dev/null
+}
+# user_pids USER HOME - the processes of USER that this run started: those with this run's HOME
+# (another checkout's run of the same test may share the user and the machine).
+user_pids() {
+  local p
+  for p in $(pgrep -u "$1" 2>/dev/null || true); do
+    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$2" && echo "$p"
+  done
+  return 0
+}
 # Compositors refuse root (sway) or want a user's own runtime folder: the Wayland tests run them as
 # this system user, made if missing, with a home of the test's ($home: run/ private, config/ and
 # any folders named) that it owns.
@@ -154,6 +171,24 @@ wait_drawn() {  # seconds png [crop]
     import -window root "$2" 2>/dev/null || true
     if [ -s "$2" ] && [ "$(brightness "$2" "${3:-}")" -gt 0 ]; then return 0; fi
     sleep 0.2
+  done
+  return 1
+}
+
+# True when the left and right 640x480 halves of a screenshot match, within 8 tries: the two
+# windows' swaps can fall between a screenshot's reads, and one untorn screenshot settles it.
+# The last screenshot stays at $1.
+halves_alike() {  # png what shoot-command...
+  local png=$1 what=$2 i d
+  shift 2
+  for i in 1 2 3 4 5 6 7 8; do
+    "$@" "$png"
+    convert "$png" -crop 640x480+0+0 +repage "$tmp/left.png"
+    convert "$png" -crop 640x480+640+0 +repage "$tmp/right.png"
+    d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
+    note "same mode: $d of 307200 pixels differ between the $what"
+    if [ "$d" -lt 1000 ]; then return 0; fi
+    sleep 0.3
   done
   return 1
 }

@@ -4,10 +4,7 @@
 # file and the cause, the file it could not finish is gone, and what it wrote before is whole.
 # The disk is a small tmpfs mounted in a private mount namespace, which needs root (CI is root).
 set -euo pipefail
-if [ -z "${HALCYRA_FULL_DISK_NS:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "host_full_disk: FAIL: mounting a tmpfs needs root" >&2; exit 1; }
-  HALCYRA_FULL_DISK_NS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/private_mounts.bash"
 build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"

@@ -70,12 +70,7 @@ for i in $(seq 50); do grep -q inhibited sm.out && break; sleep 0.1; done
 grep -q inhibited sm.out || fail "the session manager did not start: $(cat sm.out)"
 py input
 s=$(savers); [ -z "$s" ] || wait_gone "$s" 10 || fail "input did not end the saver"
-t1=$(ticks)
-sleep 4.5
-t2=$(ticks)
-[ -z "$(savers)" ] || fail "the saver started while the session was inhibited"
-[ $((t2 - t1)) -le 2 ] || fail "the watcher used $((t2 - t1)) ticks of CPU in 4.5 s of waiting"
-echo "note: $((t2 - t1)) ticks of CPU in 4.5 s of waiting"
+held_off 4.5 "the session was inhibited"
 touch release
 for i in $(seq 100); do grep -q released sm.out && break; sleep 0.1; done
 grep -q released sm.out || fail "the inhibitor did not go"

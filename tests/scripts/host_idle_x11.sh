@@ -82,12 +82,7 @@ pids+=($suspender)
 for i in $(seq 50); do grep -q suspended "$tmp/suspend.out" && break; sleep 0.1; done
 grep -q suspended "$tmp/suspend.out" || fail "the suspending client did not start: $(cat "$tmp/suspend.out")"
 xdotool mousemove 200 200
-t1=$(ticks)
-sleep 6
-t2=$(ticks)
-[ -z "$(savers)" ] || fail "the saver started while a client suspended the server's saver"
-[ $((t2 - t1)) -le 2 ] || fail "the watcher used $((t2 - t1)) ticks of CPU in 6 s of waiting"
-note "$((t2 - t1)) ticks of CPU in 6 s of waiting"
+held_off 6 "a client suspended the server's saver"
 wait "$suspender" || fail "the suspending client failed: $(cat "$tmp/suspend.out")"
 s3=$(wait_saver 30) || fail "no saver after the suspension ended"
 

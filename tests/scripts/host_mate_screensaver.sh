@@ -4,10 +4,7 @@
 # its command from /usr/libexec/xscreensaver (here the build's program, bound over that folder in
 # a private mount namespace), and halcyra draws into the locker's window until the locker ends it.
 set -euo pipefail
-if [ -z "${HALCYRA_MATE_NS:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "host_mate_screensaver: FAIL: needs root (a mount namespace, a user of its own)" >&2; exit 1; }
-  HALCYRA_MATE_NS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/private_mounts.bash"
 build=$1
 src=$2
 source "$src/tests/scripts/host_common.bash"
@@ -17,10 +14,7 @@ done
 
 start_xvfb 320x240
 user=halcyra-mate
-id -u $user >/dev/null 2>&1 ||
-  useradd --system --no-create-home --home-dir /nonexistent --shell /bin/sh $user 2>>"$tmp/err" ||
-  id -u $user >/dev/null 2>&1 || fail "cannot create the user $user"
-xhost +si:localuser:$user >/dev/null
+test_user $user
 chmod 755 "$tmp"
 home=$tmp/home share=$tmp/share hacks=$tmp/hacks
 mkdir -p "$home" "$share/applications/screensavers" "$hacks"
@@ -31,16 +25,9 @@ chmod -R a+rX "$share" "$hacks"
 chown $user "$home"
 mount --bind "$hacks" /usr/libexec/xscreensaver || fail "cannot bind $hacks over /usr/libexec/xscreensaver"
 
-ours() {
-  local p
-  for p in $(pgrep -u $user 2>/dev/null || true); do
-    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$home" && echo "$p"
-  done
-  return 0
-}
-stop_user() { local p; for p in $(ours); do kill "$p" 2>/dev/null || true; done; }
+stop_user() { local p; for p in $(user_pids $user "$home"); do kill "$p" 2>/dev/null || true; done; }
 trap 'stop_user; cleanup' EXIT
-savers() { for p in $(ours); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = halcyra ] && echo "$p"; done; return 0; }
+savers() { for p in $(user_pids $user "$home"); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = halcyra ] && echo "$p"; done; return 0; }
 
 # One session bus for the locker and its commands; the settings that pick Halcyra alone.
 cat >"$tmp/session.sh" <<'EOF'

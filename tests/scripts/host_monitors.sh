@@ -47,19 +47,10 @@ cp "$tmp/span1.png" "$shots/monitors_span.png"
 [ $good -ge 3 ] || fail "the spanning seam is broken in $((spans - good)) of $spans screenshots"
 stop
 
-# Same: both monitors show the whole scene from one camera, so equal monitors look alike. A
-# screenshot can fall between the two windows' swaps; one untorn screenshot settles it.
+# Same: both monitors show the whole scene from one camera, so equal monitors look alike.
 run -same
 alike=0
-for i in 1 2 3 4 5 6 7 8; do
-  import -window root "$tmp/same.png"
-  convert "$tmp/same.png" -crop 640x480+0+0 +repage "$tmp/left.png"
-  convert "$tmp/same.png" -crop 640x480+640+0 +repage "$tmp/right.png"
-  d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
-  note "same mode: $d of 307200 pixels differ between the monitors"
-  if [ "$d" -lt 1000 ]; then alike=1; break; fi
-  sleep 0.3
-done
+halves_alike "$tmp/same.png" monitors import -window root && alike=1
 cp "$tmp/same.png" "$shots/monitors_same.png"
 [ $alike -eq 1 ] || fail "same mode does not show the same picture on both monitors"
 # And spanning did not: its halves are different parts of one picture. The first screenshots

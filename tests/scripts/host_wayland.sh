@@ -172,15 +172,7 @@ start err -same -no-sound -no-captions -no-photos
 wait_outputs "same"
 sleep 1.5  # past the opening fade, where nearly black outputs would match too easily
 alike=0
-for i in 1 2 3 4 5 6 7 8; do
-  shot "$home/shots/same.png"
-  convert "$home/shots/same.png" -crop 640x480+0+0 +repage "$tmp/left.png"
-  convert "$home/shots/same.png" -crop 640x480+640+0 +repage "$tmp/right.png"
-  d=$(compare -metric AE -fuzz 10% "$tmp/left.png" "$tmp/right.png" null: 2>&1 || true)
-  note "same mode: $d of 307200 pixels differ between the outputs"
-  if [ "$d" -lt 1000 ]; then alike=1; break; fi
-  sleep 0.3
-done
+halves_alike "$home/shots/same.png" outputs shot && alike=1
 cp "$home/shots/same.png" "$shots/wayland_same.png"
 [ $alike -eq 1 ] || fail "same mode does not show the same picture on both outputs"
 as_user env SWAYSOCK="$sock" swaymsg -t get_tree | grep -q '"pid"' && fail "the default mode opened a window"

@@ -18,10 +18,7 @@ start_xorg_two_monitors
 
 # xscreensaver launches no saver as root: an ordinary user of this test's own runs it all.
 user=halcyra-xss
-id -u $user >/dev/null 2>&1 ||
-  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin $user 2>>"$tmp/err" ||
-  id -u $user >/dev/null 2>&1 || fail "cannot create the user $user"
-xhost +si:localuser:$user >/dev/null
+test_user $user /usr/sbin/nologin
 # The build tree may be out of that user's reach: the program and its pack go where it can read.
 chmod 755 "$tmp"
 home=$tmp/home
@@ -36,20 +33,11 @@ as_user() {
   runuser -u $user -- env -i HOME="$home" XDG_RUNTIME_DIR="$run" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
     PULSE_SERVER="unix:$run/pulse.sock" ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$@"
 }
-# This run's processes of that user: those with this run's home. Another checkout's run of this
-# test may share the user (and the machine) at the same time.
-ours() {
-  local p
-  for p in $(pgrep -u $user 2>/dev/null || true); do
-    { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$home" && echo "$p"
-  done
-  return 0
-}
 # Everything this run started as the user ends with the test, by process id.
 stop_user() {
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   local p
-  for p in $(ours); do kill "$p" 2>/dev/null || true; done
+  for p in $(user_pids $user "$home"); do kill "$p" 2>/dev/null || true; done
 }
 trap 'stop_user; cleanup' EXIT
 
@@ -233,7 +221,7 @@ deactivate() {  # mode
   done
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   deadline=$((SECONDS + 10))
-  while [ -n "$(for p in $(ours); do { grep -qx xscreensaver /proc/$p/comm; } 2>/dev/null && echo $p; done)" ]; do
+  while [ -n "$(for p in $(user_pids $user "$home"); do { grep -qx xscreensaver /proc/$p/comm; } 2>/dev/null && echo $p; done)" ]; do
     [ $SECONDS -lt $deadline ] || fail "xscreensaver did not exit"
     sleep 0.2
   done

@@ -28,10 +28,7 @@ done
 
 start_xvfb 320x240
 user=halcyra-readme
-id -u $user >/dev/null 2>&1 ||
-  useradd --system --no-create-home --home-dir /nonexistent --shell /bin/sh $user 2>>"$tmp/err" ||
-  id -u $user >/dev/null 2>&1 || fail "cannot create the user $user"
-xhost +si:localuser:$user >/dev/null
+test_user $user
 chmod 755 "$tmp"
 bin=$tmp/bin
 mkdir -p "$bin"
@@ -47,15 +44,9 @@ stop_user() {
   [ -n "$home" ] || return 0
   as_user xscreensaver-command -exit >/dev/null 2>&1 || true
   local p
-  ours() {
-    for p in $(pgrep -u $user 2>/dev/null || true); do
-      { tr '\0' '\n' </proc/"$p"/environ; } 2>/dev/null | grep -qx "HOME=$home" && echo "$p"
-    done
-    return 0
-  }
-  for p in $(ours); do kill "$p" 2>/dev/null || true; done
+  for p in $(user_pids $user "$home"); do kill "$p" 2>/dev/null || true; done
   local i
-  for i in $(seq 50); do [ -z "$(ours)" ] && break; sleep 0.1; done
+  for i in $(seq 50); do [ -z "$(user_pids $user "$home")" ] && break; sleep 0.1; done
   return 0
 }
 trap 'stop_user; cleanup' EXIT
