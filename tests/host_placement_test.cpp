@@ -18,6 +18,7 @@
 
 #include "host/DesktopPlacement.h"
 #include "host/SceneRecord.h"
+#include "resources_fixtures.h"
 
 namespace {
 
@@ -75,9 +76,8 @@ TEST(DesktopPlacement, WindowsAmongMonitors) {
 class SceneRecord : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/halcyra-record-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_Dir = dir;
+        m_Dir = MakeTempDir("record");
+        ASSERT_FALSE(m_Dir.empty());
         m_Path = m_Dir + "/halcyra-scene-_0";
     }
     void TearDown() override {

@@ -23,16 +23,16 @@
 #include <string>
 
 #include "host/SettingsStore.h"
+#include "resources_fixtures.h"
 
 namespace {
 
 class HostStore : public testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/halcyra-store-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        m_sDir = dir;
-        setenv("XDG_CONFIG_HOME", dir, 1);
+        m_sDir = MakeTempDir("store");
+        ASSERT_FALSE(m_sDir.empty());
+        setenv("XDG_CONFIG_HOME", m_sDir.c_str(), 1);
     }
     void TearDown() override {
         CSettingsStore::SetInterruptBeforeRename(false);

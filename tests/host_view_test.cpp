@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_fixtures.h"
+#include "resources_fixtures.h"
 #include "host/ScreenSaverView.h"
 #include "host/SettingsStore.h"
 #include "host/linux/Options.h"
@@ -247,10 +248,9 @@ public:
 class HostSettings : public testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/halcyra-view-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        m_sDir = dir;
-        setenv("XDG_CONFIG_HOME", dir, 1);
+        m_sDir = MakeTempDir("view");
+        ASSERT_FALSE(m_sDir.empty());
+        setenv("XDG_CONFIG_HOME", m_sDir.c_str(), 1);
         HalcyraScreenSaverView::SetSheetLoader([this](HalcyraScreenSaverView*) {
             auto sheet = std::make_unique<CFakeSheet>();
             m_pSheet = sheet.get();

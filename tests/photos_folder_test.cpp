@@ -35,6 +35,7 @@
 #include "saver/resources/PhotoFolder.h"
 #include "saver/core/Screensaver.h"
 #include "scene_fixtures.h"
+#include "resources_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -84,9 +85,8 @@ SBox BrightBox(const std::vector<unsigned char>& px, int stride, int channels, i
 class PhotoFolderTest : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/halcyra-photos-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        m_Dir = tmpl;
+        m_Dir = MakeTempDir("photos");
+        ASSERT_FALSE(m_Dir.empty());
     }
     void TearDown() override {
         std::error_code ec;

@@ -20,16 +20,17 @@ struct SPackEntry {
     int method = -1;  // another compression method than stored or deflate, when set
 };
 
+// A new directory /tmp/halcyra-TAG-XXXXXX; empty when it cannot be made.
+inline std::string MakeTempDir(const std::string& tag) {
+    std::string tmpl = "/tmp/halcyra-" + tag + "-XXXXXX";
+    return mkdtemp(&tmpl[0]) ? tmpl : std::string();
+}
+
 // A directory of this process: ctest runs the cases of one binary as parallel processes.
 // Removed with everything in it when the process ends.
 inline std::string FixtureDir() {
     struct SDir {
-        std::string path;
-        SDir() {
-            char tmpl[] = "/tmp/halcyra-resources-XXXXXX";
-            if (const char* made = mkdtemp(tmpl))
-                path = made;
-        }
+        std::string path = MakeTempDir("resources");
         ~SDir() {
             std::error_code ec;
             if (!path.empty())

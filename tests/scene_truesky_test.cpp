@@ -25,6 +25,7 @@
 #include "saver/core/AppConfig.h"
 #include "saver/math/Almanac.h"
 #include "saver/scene/TrueSky.h"
+#include "resources_fixtures.h"
 
 namespace {
 
@@ -178,9 +179,8 @@ class TrueSkyFiles : public ::testing::Test {
 protected:
     std::string m_sDir;
     void SetUp() override {
-        char tmpl[] = "/tmp/halcyra-truesky-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_sDir = tmpl;
+        m_sDir = MakeTempDir("truesky");
+        ASSERT_FALSE(m_sDir.empty());
     }
     void TearDown() override { std::system(("rm -rf " + m_sDir).c_str()); }
 

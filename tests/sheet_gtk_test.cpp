@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixtures.h"
+#include "resources_fixtures.h"
 #include "host/ScreenSaverView.h"
 #include "host/SettingsStore.h"
 #include "host/gtk/SheetLauncher.h"
@@ -49,9 +50,8 @@ fs::path g_Root;
 class CSheetEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/halcyra-sheet-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        g_Root = pattern;
+        g_Root = MakeTempDir("sheet");
+        ASSERT_FALSE(g_Root.empty());
         for (const char* dir : {"home", "config", "data/applications", "cache"})
             fs::create_directories(g_Root / dir);
         setenv("HOME", (g_Root / "home").c_str(), 1);
