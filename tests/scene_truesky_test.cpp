@@ -367,5 +367,10 @@ TEST_F(TrueSkyFiles, UserMapsBecomeTheirTextures) {
 
     m = UserMapsLoad(m_sDir + "/none.png", m_sDir + "/none.png");
     EXPECT_EQ(m.nDay + m.nNight + m.nSpecular, 0u);
+    // A FIFO (no writer will come) and a device are refused, not waited on or read without end.
+    const std::string fifo = m_sDir + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    m = UserMapsLoad(fifo, "/dev/zero");
+    EXPECT_EQ(m.nDay + m.nNight + m.nSpecular, 0u);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

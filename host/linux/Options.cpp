@@ -169,6 +169,7 @@ const SOption PROGRAM_OPTIONS[] = {
      }},
     {"--contact-sheet", nullptr, VALUE, "FILE", OPTIONS_CAPTURE, "every picture shrunk into one PNG, with its time",
      [](SParse& p, const char* v) {
+         if (!*v) return p.Fail("empty " + p.sSpelled);
          p.pLine->capture.sContactSheet = v;
          return p.Capture();
      }},
@@ -184,7 +185,7 @@ const SOption PROGRAM_OPTIONS[] = {
     {"--date", nullptr, VALUE, "YYYY-MM-DDTHH:MM:SSZ", OPTIONS_CAPTURE,
      "the true sky's clock at the first picture (UTC; default: now)",
      [](SParse& p, const char* v) {
-         if (!AlmanacParseUtc(v, &p.pLine->dDate)) return p.Bad(v, "YYYY-MM-DDTHH:MM:SSZ (UTC)");
+         if (!AlmanacParseUtc(v, &p.pLine->dDate)) return p.Bad(v, "YYYY-MM-DDTHH:MM:SSZ (UTC, a day that exists, years 1000 to 9999)");
          p.pLine->bDateGiven = true;
          return p.Capture();
      }},
@@ -203,6 +204,7 @@ const SOption PROGRAM_OPTIONS[] = {
     {"--pack", nullptr, VALUE, "PATH", OPTIONS_OTHER,
      "the media pack (default: beside the program, then the data folder)",
      [](SParse& p, const char* v) {
+         if (!*v) return p.Fail("empty " + p.sSpelled);
          p.pLine->sPack = v;
          return true;
      }},

@@ -316,7 +316,20 @@ int RunSdlHost(const SSdlHostOptions& options) {
         fprintf(stderr, "halcyra: cannot start the video system: %s\n", SDL_GetError());
         return 1;
     }
-    if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11")) CForeignWindow::InstallLenientErrorHandler();
+    // A DISPLAY or WAYLAND_DISPLAY that nothing answers leaves SDL its offscreen driver, which
+    // would draw for nobody until killed: that is a missing display, said as one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy")) && !(asked && SDL_strstr(asked, driver))) {
+        const char* x = SDL_getenv("DISPLAY");
+        const char* wl = SDL_getenv("WAYLAND_DISPLAY");
+        fprintf(stderr, "halcyra: no display to draw on: nothing answers at%s%s%s%s; to draw offscreen: "
+                "halcyra --offscreen --output DIR\n", x && *x ? " DISPLAY=" : "", x && *x ? x : "",
+                wl && *wl ? " WAYLAND_DISPLAY=" : "", wl && *wl ? wl : "");
+        SDL_Quit();
+        return 2;
+    }
+    if (!SDL_strcmp(driver, "x11")) CForeignWindow::InstallLenientErrorHandler();
     CSdlViewPlatform::SetPixelFormat();
     int status;
     {

@@ -4,6 +4,10 @@
 
 #include "core/SayOnce.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -23,9 +27,16 @@ const double MIN_OPEN_WATER = 0.01;
 // Files beyond this are refused before they are read: far more than any map the driver can take.
 const long MAX_FILE_BYTES = 1L << 30;
 
+// A regular file only: opening a FIFO for reading would wait for a writer, and a device has no end.
 bool ReadFile(const std::string& sPath, std::vector<unsigned char>* pBytes) {
-    FILE* f = fopen(sPath.c_str(), "rb");
-    if (!f) return false;
+    const int fd = open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        close(fd);
+        return false;
+    }
     bool ok = fseek(f, 0, SEEK_END) == 0;
     const long n = ok ? ftell(f) : -1;
     ok = ok && n > 0 && n <= MAX_FILE_BYTES && fseek(f, 0, SEEK_SET) == 0;

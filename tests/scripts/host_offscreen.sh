@@ -49,6 +49,18 @@ for mode in "" --window --preview -root; do
   [ -z "$(ls -A "$tmp/cwd")" ] || fail "'halcyra $mode' without a display wrote $(ls "$tmp/cwd")"
 done
 
+# A display named that nothing serves is no display either: SDL would fall back to drawing
+# offscreen for nobody, until killed.
+for named in DISPLAY=:97 WAYLAND_DISPLAY=halcyra-none-0; do
+  rc=0
+  (cd "$tmp/cwd" && env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$tmp" "$named" timeout 20 "$halcyra" -no-sound \
+    >"$tmp/out" 2>"$tmp/nodisplay.err") || rc=$?
+  [ $rc -eq 2 ] || fail "'$named halcyra': status $rc, not 2: $(cat "$tmp/nodisplay.err")"
+  [ "$(grep -cv -e '^==' -e '^AddressSanitizer' "$tmp/nodisplay.err")" -eq 1 ] &&
+    grep -q "^halcyra: no .*${named#*=}" "$tmp/nodisplay.err" ||
+    fail "'$named halcyra' says: $(cat "$tmp/nodisplay.err")"
+done
+
 # What scripts/run.sh draws without a display: the first minute past the opening fade, a picture
 # every 5 s and a sheet of them.
 (cd "$tmp/cwd" && "$halcyra" --offscreen --pack "$build/media.dat" --time 5 --every 5 --frames 12 --output halcyra-frames \

@@ -150,6 +150,9 @@ sheet=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halcyra Settings$' | head -n 1) ||
   fail "the sheet did not appear: $(cat "$tmp/sheet.err")"
 [ -f "$store" ] && fail "opening the sheet stored something"
+# Whole on a 1024x768 screen with a panel and a title bar: the buttons at its foot stay in reach.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" -le 1000 ] && [ "$HEIGHT" -le 680 ] || fail "the sheet is ${WIDTH}x${HEIGHT}, more than 1000x680"
 xdotool windowfocus --sync "$wid"
 xdotool key --clearmodifiers alt+p   # the sounds box, by its mnemonic
 xdotool key --clearmodifiers alt+v   # the camera visits
