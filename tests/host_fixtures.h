@@ -1,11 +1,27 @@
 // host_fixtures.h - for each row of the settings table, a value other than its default and the
-// command line that asks for it, so one loop can carry every setting through every path.
+// command line that asks for it, so one loop can carry every setting through every path; and a
+// private configuration home for the settings store.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/SettingsTable.h"
+#include "resources_fixtures.h"
+
+// A new, empty configuration home (/tmp/halcyra-TAG-XXXXXX) that the settings store uses until
+// LeaveConfigHome; empty when it cannot be made.
+inline std::string UseConfigHome(const std::string& tag) {
+    const std::string dir = MakeTempDir(tag);
+    if (!dir.empty()) setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    return dir;
+}
+
+inline void LeaveConfigHome(const std::string& dir) {
+    std::system(("rm -rf " + dir).c_str());
+    unsetenv("XDG_CONFIG_HOME");
+}
 
 // The defaults with this row's setting changed. dir is an existing folder: a folder setting takes
 // it, a file setting takes dir/<key>.png (which need not exist).

@@ -23,21 +23,19 @@
 #include <string>
 
 #include "host/SettingsStore.h"
-#include "resources_fixtures.h"
+#include "host_fixtures.h"
 
 namespace {
 
 class HostStore : public testing::Test {
 protected:
     void SetUp() override {
-        m_sDir = MakeTempDir("store");
+        m_sDir = UseConfigHome("store");
         ASSERT_FALSE(m_sDir.empty());
-        setenv("XDG_CONFIG_HOME", m_sDir.c_str(), 1);
     }
     void TearDown() override {
         CSettingsStore::SetInterruptBeforeRename(false);
-        std::system(("rm -rf " + m_sDir).c_str());
-        unsetenv("XDG_CONFIG_HOME");
+        LeaveConfigHome(m_sDir);
     }
     std::string Read(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);

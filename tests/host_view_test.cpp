@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "host_fixtures.h"
-#include "resources_fixtures.h"
 #include "host/ScreenSaverView.h"
 #include "host/SettingsStore.h"
 #include "host/linux/Options.h"
@@ -248,9 +247,8 @@ public:
 class HostSettings : public testing::Test {
 protected:
     void SetUp() override {
-        m_sDir = MakeTempDir("view");
+        m_sDir = UseConfigHome("view");
         ASSERT_FALSE(m_sDir.empty());
-        setenv("XDG_CONFIG_HOME", m_sDir.c_str(), 1);
         HalcyraScreenSaverView::SetSheetLoader([this](HalcyraScreenSaverView*) {
             auto sheet = std::make_unique<CFakeSheet>();
             m_pSheet = sheet.get();
@@ -261,8 +259,7 @@ protected:
     }
     void TearDown() override {
         HalcyraScreenSaverView::SetSheetLoader(nullptr);
-        std::system(("rm -rf " + m_sDir).c_str());
-        unsetenv("XDG_CONFIG_HOME");
+        LeaveConfigHome(m_sDir);
     }
     std::string StorePath() const { return m_sDir + "/halcyra/halcyra.conf"; }
     void WriteStore(const std::string& text) {

@@ -348,17 +348,22 @@ unsigned int StoredWide(bool bAlpha) {
     return texture;
 }
 
-// The texture on a quad over the view, tiled 2.7 times across and 1.9 times down (minified into
-// its mipmaps at 64 x 64), under the texture environment given; the view's pixels.
-std::vector<unsigned char> DrawTiled(COffscreenContext* context, unsigned int texture, GLenum env) {
-    glViewport(0, 0, 64, 64);
-    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+// A w x h view cleared to the colour, the unit square over it with y up.
+void ClearUnitSquareView(int w, int h, float r, float g, float b) {
+    glViewport(0, 0, w, h);
+    glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 1, 0, 1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+// The texture on a quad over the view, tiled 2.7 times across and 1.9 times down (minified into
+// its mipmaps at 64 x 64), under the texture environment given; the view's pixels.
+std::vector<unsigned char> DrawTiled(COffscreenContext* context, unsigned int texture, GLenum env) {
+    ClearUnitSquareView(64, 64, 0.2f, 0.4f, 0.6f);
     glEnable(GL_TEXTURE_2D);
     TextureBind(GL_TEXTURE_2D, texture);
     glEnable(GL_BLEND);
@@ -590,14 +595,7 @@ TEST_F(TextureTest, DrawnTextureIsUpright) {
     unsigned int texture = 0;
     ASSERT_TRUE(BindImage("Photo.jpg", &texture, true, GL_REPEAT));
     ASSERT_NE(0u, texture);
-    glViewport(0, 0, 300, 200);
-    glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    ClearUnitSquareView(300, 200, 0, 1, 0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(1, 1, 1, 1);
     glBegin(GL_QUADS);  // t = 0 at the top of the view, as the splash screen draws
