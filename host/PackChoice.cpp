@@ -41,6 +41,9 @@ SPackChoice ChooseMediaPack(const std::string& sGiven, const std::string& sWorld
     choice.sPath = Find(name, folders, isFile, &choice.searched, &found);
     if (found || name == "media.dat") return choice;
     choice.sPath = Find("media.dat", folders, isFile, &choice.searched, &found);
-    choice.sNotice = "halcyra: the Earth's pack earth.dat is not installed; showing Halcyra's own world (media.dat)";
+    // With neither pack the failure's own line names every place looked at: this one would be
+    // a second line, and untrue.
+    if (found)
+        choice.sNotice = "halcyra: the Earth's pack earth.dat is not installed; showing Halcyra's own world (media.dat)";
     return choice;
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -109,7 +110,8 @@ size_t Index(const SSettingRow& row) { return (size_t)(&row - SETTINGS.data()); 
 }  // namespace
 
 bool ParseLongInRange(const char* s, long lo, long hi, long* pOut) {
-    if (!s || !*s) return false;
+    // strtol would skip leading blanks and take a sign of '+': the number must start the text.
+    if (!s || !(isdigit((unsigned char)s[0]) || (s[0] == '-' && isdigit((unsigned char)s[1])))) return false;
     char* end = nullptr;
     errno = 0;
     const long v = strtol(s, &end, 10);

@@ -249,6 +249,8 @@ TEST(HostOptions, ParsingCases) {
         {{"-window-id", "zz"}, "bad window id 'zz', expected hex (0x...) or decimal"},
         {{"--volume", "101"}, "bad --volume '101', expected 0 to 100"},
         {{"-speed", "x"}, "bad -speed 'x', expected 0 to 100"},
+        {{"-volume", " 5"}, "bad -volume ' 5', expected 0 to 100"},
+        {{"--seed", "+5"}, "bad --seed '+5', expected 0 to 4294967295"},
         {{"-idle-minutes", "121"}, "bad -idle-minutes '121', expected 1 to 120"},
         {{"--world", "mars"}, "bad --world 'mars', expected earth or halcyra"},
         {{"-photo-folder", "/nonexistent"}, "--photo-folder '/nonexistent' is not a folder"},

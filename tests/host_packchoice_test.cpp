@@ -31,8 +31,9 @@ TEST(PackChoice, TheWorldPicksThePackAndTheFoldersAreTriedInOrder) {
         // A build without xplanet-images: the Earth falls back, with one line.
         {{"/build/host/linux/media.dat"}, "", "earth", "/build/host/linux/media.dat", true},
         {{"/usr/share/halcyra/media.dat"}, "", "earth", "/usr/share/halcyra/media.dat", true},
-        // Nothing at all: the installed default is named, for the failure screen.
-        {{}, "", "earth", "/usr/share/halcyra/media.dat", true},
+        // Nothing at all: the installed default is named, for the failure screen, whose line
+        // lists every place looked at; no second line claims Halcyra's world is shown.
+        {{}, "", "earth", "/usr/share/halcyra/media.dat", false},
         {{}, "", "halcyra", "/usr/share/halcyra/media.dat", false},
     };
     for (const auto& c : CASES) {

@@ -1,9 +1,11 @@
 // passes_maskeddraw_test.cpp - draws cut down to where their texture is not empty, against the
 // driver itself: the picture drawn through the scissor rectangles must equal the one drawn whole,
 // byte for byte, at every size (so at every mipmap level), wrap mode and blend the cut is used
-// with, and the cut must leave some of the screen out.
+// with, and the cut must leave some of the screen out. Mesh triangles left out and sprites cut to
+// their outline likewise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "host/offscreen/OffscreenContext.h"
 #include "saver/core/GL.h"
 #include "saver/gl/MaskedDraw.h"
+#include "saver/gl/SpriteOutline.h"
 #include "saver/gl/TextureMask.h"
 
 namespace {
@@ -270,6 +273,133 @@ TEST_F(MaskedDrawTest, PerspectiveDiscCutByWedgesDrawsTheSamePicture) {
         }
         EXPECT_GT(nRuns, 0);
     }
+}
+
+TEST_F(MaskedDrawTest, MeshTrianglesLeftOutChangeNothing) {
+    // A curved grid of small triangles in perspective, the texture repeating twice across it by
+    // the texture matrix, as a cloud shell is drawn: the triangles MayChange turns down, left
+    // out, leave the same picture at every distance (so at every mipmap level), and some go.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1.0, 1.0, -0.75, 0.75, 1.0, 100.0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glScalef(2.0f, 2.0f, 1.0f);
+    ASSERT_TRUE(m_Mask.Build(m_nTexture, CTextureMask::EMPTY_ALPHA, 256));
+    constexpr int N = 48;
+    std::vector<float> xyz, st;
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i)
+            for (const int k : {0, 1, 2, 1, 3, 2}) {
+                const float a = (float)(i + (k & 1)) / N, b = (float)(j + (k >> 1)) / N;
+                const float p[3] = {2.0f * a - 1.0f, 2.0f * b - 1.0f, -0.6f * (a - 0.5f) * (a - 0.5f)};
+                xyz.insert(xyz.end(), p, p + 3);
+                st.push_back(a);
+                st.push_back(b);
+            }
+    for (const float fDist : {1.6f, 3.0f, 12.0f}) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0.1f, 0.05f, -fDist);
+        glRotatef(35.0f, 1.0f, 0.3f, 0.0f);
+        const auto draw = [&](const std::vector<bool>* pKeep) {
+            glClearColor(0.2f, 0.3f, 0.1f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glColor4f(0.9f, 0.8f, 0.7f, 0.85f);
+            glBegin(GL_TRIANGLES);
+            for (size_t t = 0; t < xyz.size() / 9; ++t) {
+                if (pKeep && !(*pKeep)[t]) continue;
+                for (int c = 0; c < 3; ++c) {
+                    glTexCoord2fv(&st[6 * t + 2 * c]);
+                    glVertex3fv(&xyz[9 * t + 3 * c]);
+                }
+            }
+            glEnd();
+            return Picture();
+        };
+        const std::vector<unsigned char> whole = draw(nullptr);
+        CMaskedDraw& cut = CMaskedDraw::Scratch();
+        ASSERT_TRUE(cut.Begin(m_Mask));
+        // Asked whole, and with the levels found empty beforehand (under the texture matrix).
+        std::vector<bool> keep, keepKnown;
+        for (size_t t = 0; t < xyz.size() / 9; ++t) {
+            float p[3][3], c[3][2];
+            double s0 = 1e9, s1 = -1e9, t0 = 1e9, t1 = -1e9;
+            for (int k = 0; k < 3; ++k) {
+                for (int d = 0; d < 3; ++d) p[k][d] = xyz[9 * t + 3 * k + d];
+                for (int d = 0; d < 2; ++d) c[k][d] = st[6 * t + 2 * k + d];
+                s0 = std::min(s0, 2.0 * c[k][0]);
+                s1 = std::max(s1, 2.0 * c[k][0]);
+                t0 = std::min(t0, 2.0 * c[k][1]);
+                t1 = std::max(t1, 2.0 * c[k][1]);
+            }
+            keep.push_back(cut.MayChange(p, c, 3));
+            keepKnown.push_back(cut.MayChange(p, c, 3, m_Mask.EmptyLevels(s0, s1, t0, t1, GL_REPEAT, GL_REPEAT)));
+        }
+        EXPECT_TRUE(draw(&keep) == whole) << "distance " << fDist;
+        EXPECT_TRUE(draw(&keepKnown) == whole) << "distance " << fDist;
+        EXPECT_GE(std::count(keepKnown.begin(), keepKnown.end(), false), std::count(keep.begin(), keep.end(), false));
+        if (fDist < 2.0f) {
+            EXPECT_GT(std::count(keep.begin(), keep.end(), false), (long)keep.size() / 50) << "distance " << fDist;
+        }
+    }
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(MaskedDrawTest, SpriteOutlinedAddsWhatTheWholeSquareAdds) {
+    // Magnified additive sprites, rotated and stretched, drawn whole and as their outline's fan:
+    // outside the octagon nothing rounds above black, inside the fan's own plane equations may
+    // round a sample differently, never by more than a step. The corners must go.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBlendFunc(GL_ONE, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    for (const GLint wrap : {GL_REPEAT, GL_CLAMP_TO_EDGE}) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        // Green dim enough that the stray texels by the edge add nothing.
+        const unsigned char aColour[3] = {200, 10, 90};
+        CSpriteOutline outline;
+        ASSERT_TRUE(outline.Build(m_nTexture, aColour));
+        for (const float a : {0.0f, 0.7f, 2.1f}) {
+            const float h = 0.4f, cx = 0.45f, cy = 0.55f;
+            const float ux = h * std::cos(a), uy = h * std::sin(a) * 1.3f, vx = -h * std::sin(a), vy = h * std::cos(a) * 1.3f;
+            CVertexBatch quad;
+            const float corner[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+            for (int k = 0; k < 4; ++k)
+                quad.Add(cx + corner[k][0] * ux + corner[k][1] * vx, cy + corner[k][0] * uy + corner[k][1] * vy, 0.0f,
+                         QUAD_ST[k][0], QUAD_ST[k][1]);
+            glClearColor(0.1f, 0.05f, 0.2f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glColor4ub(aColour[0], aColour[1], aColour[2], 255);
+            quad.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
+            const std::vector<unsigned char> whole = Picture();
+            glClear(GL_COLOR_BUFFER_BIT);
+            const int n = outline.Cut(&quad);
+            ASSERT_GE(n, 5);
+            quad.Draw(GL_TRIANGLE_FAN, CVertexBatch::TEX0, 0, (size_t)n);
+            const std::vector<unsigned char> cut = Picture();
+            int nWorst = 0;
+            for (size_t i = 0; i < whole.size(); ++i) nWorst = std::max(nWorst, std::abs((int)whole[i] - (int)cut[i]));
+            EXPECT_LE(nWorst, 1) << "angle " << a;
+        }
+    }
+    // A picture that reaches its edge while repeating: the far side is read too, so no outline.
+    std::vector<unsigned char> edge(TEX * TEX * 4, 0);
+    edge[(5 * TEX + 0) * 4] = 255;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TEX, TEX, 0, GL_RGBA, GL_UNSIGNED_BYTE, edge.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    const unsigned char aWhite[3] = {255, 255, 255};
+    CSpriteOutline outline;
+    EXPECT_FALSE(outline.Build(m_nTexture, aWhite));
 }
 
 TEST(TextureMaskTest, AnswersForTheTexelsFilteringCanReach) {

@@ -294,14 +294,23 @@ TEST_F(TrueSkyFiles, MapsThatCannotBeUsedLeaveTheWorldsOwn) {
     const std::string tiny = Map("tiny.png", 1, 1, [](double, double) { return RED; });
     const std::string junk = m_sDir + "/junk.jpg";
     std::ofstream(junk) << "not a picture";
+    // A PNG whose header claims 20000 x 10000, past the driver's limit (llvmpipe's 16384 square
+    // gives a map of 16384 x 8192).
+    const std::string huge = m_sDir + "/huge.png";
+    {
+        const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                        0, 0, 0x4E, 0x20, 0, 0, 0x27, 0x10, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+        std::ofstream(huge, std::ios::binary).write((const char*)header, sizeof header);
+    }
     for (const std::string& arg : {"--day-map " + m_sDir + "/missing.png", "--night-map " + m_sDir + "/missing.png",
-                                   "--day-map " + tiny, "--day-map " + junk}) {
+                                   "--day-map " + tiny, "--day-map " + junk, "--day-map " + huge}) {
         SCOPED_TRACE(arg);
         ASSERT_TRUE(Still(arg, "bad", &got, &err)) << err;
         const std::string file = arg.substr(arg.find(' ') + 1);
         EXPECT_NE(err.find(file), std::string::npos) << err;
         EXPECT_EQ(err.find(" map "), err.rfind(" map ")) << err;  // one line about it
         EXPECT_TRUE(got.pixels == plain.pixels);
+        if (file == huge) EXPECT_NE(err.find("is too large (20000 x 10000, more than the "), std::string::npos) << err;
         std::system(("rm -rf " + m_sDir + "/bad").c_str());
     }
 }

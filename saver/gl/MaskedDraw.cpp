@@ -12,6 +12,8 @@ namespace {
 // draw of its own.
 constexpr int MAX_DEPTH = 4;
 constexpr size_t MAX_RECTS = 40;
+// Window pixels a triangle's box (with its margin) must cover for its texels to be looked at.
+constexpr double MIN_TRIANGLE_BOX = 144.0;
 
 // The level of detail a sampler may choose inside a piece, from the screen-to-texel Jacobian of
 // its corners a, b, c (window x, y and texel u, v). Perspective and the sampler's own
@@ -94,8 +96,10 @@ bool CMaskedDraw::Begin(const CTextureMask& mask) {
 
 void CMaskedDraw::MarkAll() { std::fill(m_vMarks.begin(), m_vMarks.end(), (uint8_t)1); }
 
-void CMaskedDraw::Piece(const float (*pXYZ)[3], const float (*pST)[2], int n) {
+CMaskedDraw::EReach CMaskedDraw::Reach(const float (*pXYZ)[3], const float (*pST)[2], int n, bool bTriangle,
+                                       double* pBox, int nEmptyLevels) const {
     double x[4], y[4], u[4], v[4];
+    double wMin = 1e300, wMax = 0.0;
     double s0 = 1e300, s1 = -1e300, t0 = 1e300, t1 = -1e300;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
     const double fW = m_pMask->Width(), fH = m_pMask->Height();
@@ -104,11 +108,10 @@ void CMaskedDraw::Piece(const float (*pXYZ)[3], const float (*pST)[2], int n) {
         const double cx = m_m[0] * ox + m_m[4] * oy + m_m[8] * oz + m_m[12];
         const double cy = m_m[1] * ox + m_m[5] * oy + m_m[9] * oz + m_m[13];
         const double cw = m_m[3] * ox + m_m[7] * oy + m_m[11] * oz + m_m[15];
-        if (!(cw > 1e-6)) {
-            // Through or behind the eye: clipping decides what shows, so everything may.
-            MarkAll();
-            return;
-        }
+        // Through or behind the eye: clipping decides what shows, so everything may.
+        if (!(cw > 1e-6)) return REACH_ALL;
+        wMin = std::min(wMin, cw);
+        wMax = std::max(wMax, cw);
         x[i] = m_nX + (cx / cw + 1.0) * 0.5 * m_nW;
         y[i] = m_nY + (cy / cw + 1.0) * 0.5 * m_nH;
         const double s = m_t[0] * pST[i][0] + m_t[4] * pST[i][1] + m_t[12];
@@ -129,7 +132,13 @@ void CMaskedDraw::Piece(const float (*pXYZ)[3], const float (*pST)[2], int n) {
     y0 -= 1.0;
     x1 += 1.0;
     y1 += 1.0;
-    if (x1 < m_nX || y1 < m_nY || x0 > m_nX + m_nW || y0 > m_nY + m_nH) return;
+    if (x1 < m_nX || y1 < m_nY || x0 > m_nX + m_nW || y0 > m_nY + m_nH) return REACH_NONE;
+    pBox[0] = x0;
+    pBox[1] = y0;
+    pBox[2] = x1;
+    pBox[3] = y1;
+    // A triangle of a few pixels costs the driver less than the question below costs us.
+    if (bTriangle && nEmptyLevels < 0 && (x1 - x0) * (y1 - y0) < MIN_TRIANGLE_BOX) return REACH_BOX;
 
     bool bValid = false, bAny = false;
     double lod = -60.0;
@@ -139,15 +148,42 @@ void CMaskedDraw::Piece(const float (*pXYZ)[3], const float (*pST)[2], int n) {
         bAny = bAny || bValid;
     }
     // A level more for perspective inside the piece and the sampler's estimate; without a
-    // usable corner triangle, any level.
-    lod = bAny ? lod + 1.0 : 1e9;
-    if (!m_pMask->MaySample(s0, s1, t0, t1, lod, m_nWrapS, m_nWrapT)) return;
+    // usable corner triangle, any level. Inside one triangle the texel step grows at most by the
+    // square of its corners' depth ratio; a quarter level covers the sampler's approximations.
+    if (!bAny) lod = 1e9;
+    else if (bTriangle && n == 3) lod += 2.0 * std::log2(wMax / wMin) + 0.25;
+    else lod += 1.0;
+    if (nEmptyLevels >= 0) {
+        // The sampler blends floor(lod) with the next level; below 0 it magnifies the base.
+        if (nEmptyLevels >= m_pMask->Levels()) return REACH_NONE;
+        return lod < 60.0 && std::floor(std::max(lod, 0.0)) + 2.0 <= nEmptyLevels ? REACH_NONE : REACH_BOX;
+    }
+    if (!m_pMask->MaySample(s0, s1, t0, t1, lod, m_nWrapS, m_nWrapT)) return REACH_NONE;
+    return REACH_BOX;
+}
 
-    const int c0 = std::clamp((int)std::floor((x0 - m_nX) / m_nTile), 0, m_nCols - 1);
-    const int c1 = std::clamp((int)std::floor((x1 - m_nX) / m_nTile), 0, m_nCols - 1);
-    const int r0 = std::clamp((int)std::floor((y0 - m_nY) / m_nTile), 0, m_nRows - 1);
-    const int r1 = std::clamp((int)std::floor((y1 - m_nY) / m_nTile), 0, m_nRows - 1);
+void CMaskedDraw::Piece(const float (*pXYZ)[3], const float (*pST)[2], int n) {
+    double box[4];
+    switch (Reach(pXYZ, pST, n, false, box)) {
+        case REACH_NONE: return;
+        case REACH_ALL: MarkAll(); return;
+        case REACH_BOX: break;
+    }
+    const int c0 = std::clamp((int)std::floor((box[0] - m_nX) / m_nTile), 0, m_nCols - 1);
+    const int c1 = std::clamp((int)std::floor((box[2] - m_nX) / m_nTile), 0, m_nCols - 1);
+    const int r0 = std::clamp((int)std::floor((box[1] - m_nY) / m_nTile), 0, m_nRows - 1);
+    const int r1 = std::clamp((int)std::floor((box[3] - m_nY) / m_nTile), 0, m_nRows - 1);
     for (int r = r0; r <= r1; ++r) std::fill(&m_vMarks[(size_t)r * m_nCols + c0], &m_vMarks[(size_t)r * m_nCols + c1] + 1, 1);
+}
+
+bool CMaskedDraw::MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n) const {
+    double box[4];
+    return Reach(pXYZ, pST, n, true, box) != REACH_NONE;
+}
+
+bool CMaskedDraw::MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n, int nEmptyLevels) const {
+    double box[4];
+    return Reach(pXYZ, pST, n, true, box, std::max(nEmptyLevels, 0)) != REACH_NONE;
 }
 
 // The rectangles: the marked tiles' bounds, less the largest empty rectangle inside, the four

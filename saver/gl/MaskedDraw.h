@@ -19,6 +19,13 @@ public:
     // object coordinates, with the texture coordinates at its corners. Every pixel the
     // primitives cover must lie in some piece.
     void Piece(const float (*pXYZ)[3], const float (*pST)[2], int n);
+    // False when no pixel of such a piece, a triangle to be drawn as it is, can change the
+    // picture: every texel it can sample is empty, or it lies off the viewport. A draw of
+    // separate triangles may leave those out.
+    bool MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n) const;
+    // The same for a triangle whose texels are known empty at the mask's first nEmptyLevels
+    // levels (CTextureMask::EmptyLevels): only its level of detail is worked out.
+    bool MayChange(const float (*pXYZ)[3], const float (*pST)[2], int n, int nEmptyLevels) const;
 
     // A scissor rectangle, window pixels.
     struct SRect4 {
@@ -59,6 +66,11 @@ private:
     void Emit(const SCells& cells);
     void Restore();
     void MarkAll();
+    enum EReach { REACH_NONE, REACH_BOX, REACH_ALL };
+    // What a piece may change: nothing, the window box pBox (x0, y0, x1, y1), or anything. A
+    // triangle sent as it is gets its level of detail bounded from its own corners' depths.
+    EReach Reach(const float (*pXYZ)[3], const float (*pST)[2], int n, bool bTriangle, double* pBox,
+                 int nEmptyLevels = -1) const;
 
     const CTextureMask* m_pMask = nullptr;
     double m_m[16] = {};   // projection times model-view, column-major

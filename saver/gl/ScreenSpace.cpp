@@ -4,6 +4,7 @@
 
 #include "scene/DeviceObjects.h"
 #include "gl/MagnifyFilter.h"
+#include "gl/SpriteOutline.h"
 #include "core/Misc.h"
 #include "gl/VertexBatch.h"
 #include "resources/TextureBatch.h"
@@ -130,7 +131,7 @@ void CDeviceObjects::FadeToBlack(float fAlpha, bool bWhite) {
 }
 
 void CDeviceObjects::DrawQuad2D(float x1, float y1, float x2, float y2, float s1, float t1, float s2, float t2,
-                                unsigned int dwColor, float fAngle, float fStretch) {
+                                unsigned int dwColor, float fAngle, float fStretch, const CSpriteOutline* pOutline) {
     const float cx = (x1 + x2) * 0.5f;
     const float cy = (y1 + y2) * 0.5f;
     D3DXMATRIX matTo, matRot, matBack;
@@ -153,5 +154,21 @@ void CDeviceObjects::DrawQuad2D(float x1, float y1, float x2, float y2, float s1
         batch.Add(v.x, v.y, 0.5f, c.s, c.t);
     }
     const CMagnifyFilter filter(GL_TRIANGLE_STRIP, batch.Data(), batch.Size());
+    if (pOutline && filter.Changed()) {
+        DrawOutlined(&batch, *pOutline);
+        return;
+    }
     batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
+}
+
+void CDeviceObjects::DrawOutlined(CVertexBatch* pBatch, const CSpriteOutline& outline) {
+    // The current attributes end as the whole quad's last corner leaves them.
+    const SVertex last = pBatch->Data()[pBatch->Size() - 1];
+    const int n = outline.Cut(pBatch);
+    if (n < 0)
+        pBatch->Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
+    else if (n == 0)
+        CVertexBatch::SetCurrent(CVertexBatch::TEX0, last);
+    else
+        pBatch->Draw(GL_TRIANGLE_FAN, CVertexBatch::TEX0, 0, (size_t)n, &last);
 }

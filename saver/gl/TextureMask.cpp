@@ -8,8 +8,6 @@
 
 namespace {
 
-// Cells per axis at most: fine enough to find a ring's hollow, small enough to keep.
-constexpr int MAX_CELLS = 128;
 
 struct SRange {
     long a, b;  // inclusive texel indices
@@ -44,9 +42,9 @@ int AxisRanges(long a, long b, int n, GLint wrap, SRange* out) {
 
 }  // namespace
 
-bool CTextureMask::Build(GLuint texture, EEmpty empty) {
+bool CTextureMask::Build(GLuint texture, EEmpty empty, int nMaxCells) {
     Reset();
-    if (!texture) return false;
+    if (!texture || nMaxCells < 1) return false;
     GLint nActive = GL_TEXTURE0, nBound = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &nActive);
     glActiveTexture(GL_TEXTURE0);
@@ -77,7 +75,11 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty) {
     const bool bComplete = !levels.empty() && nBase == 0 &&
                            (!bMipmapped || (levels.back().w == 1 && levels.back().h == 1));
     if (bComplete) {
-        std::vector<unsigned char> pixels((size_t)levels[0].w * levels[0].h * 4);
+        // Read in bands of rows: a big picture's whole level would be a transient the size of
+        // its texture.
+        constexpr int BAND_TEXELS = 1 << 17;
+        const int nBand = std::max(1, std::min(levels[0].h, BAND_TEXELS / levels[0].w));
+        std::vector<unsigned char> pixels((size_t)levels[0].w * nBand * 4);
         std::vector<unsigned char> cells;
         GLint nAlignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &nAlignment);
@@ -85,14 +87,19 @@ bool CTextureMask::Build(GLuint texture, EEmpty empty) {
         const size_t nChannel = empty == EMPTY_ALPHA ? 3 : 0;
         for (size_t k = 0; k < levels.size(); ++k) {
             SLevel& L = levels[k];
-            glGetTexImage(GL_TEXTURE_2D, (GLint)k, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            L.cellW = (L.w + MAX_CELLS - 1) / MAX_CELLS;
-            L.cellH = (L.h + MAX_CELLS - 1) / MAX_CELLS;
+            L.cellW = (L.w + nMaxCells - 1) / nMaxCells;
+            L.cellH = (L.h + nMaxCells - 1) / nMaxCells;
             L.cols = (L.w + L.cellW - 1) / L.cellW;
             L.rows = (L.h + L.cellH - 1) / L.cellH;
             cells.assign((size_t)L.cols * L.rows, 0);
             const unsigned char* p = pixels.data();
             for (int y = 0; y < L.h; ++y) {
+                if (y % nBand == 0) {
+                    const int n = std::min(nBand, L.h - y);
+                    glGetTextureSubImage(texture, (GLint)k, 0, y, 0, L.w, n, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                         (GLsizei)pixels.size(), pixels.data());
+                    p = pixels.data();
+                }
                 unsigned char* row = cells.data() + (size_t)(y / L.cellH) * L.cols;
                 for (int x = 0; x < L.w; ++x, p += 4) {
                     const bool bFull = empty == EMPTY_ALPHA ? p[nChannel] != 0 : (p[0] | p[1] | p[2]) != 0;
@@ -148,4 +155,11 @@ bool CTextureMask::MaySample(double s0, double s1, double t0, double t1, double 
     for (size_t k = 0; k <= nLast; ++k)
         if (LevelMaySample(m_vLevels[k], s0, s1, t0, t1, wrapS, wrapT)) return true;
     return false;
+}
+
+int CTextureMask::EmptyLevels(double s0, double s1, double t0, double t1, GLint wrapS, GLint wrapT) const {
+    if (!(s0 <= s1 && t0 <= t1)) return 0;
+    int k = 0;
+    while (k < (int)m_vLevels.size() && !LevelMaySample(m_vLevels[(size_t)k], s0, s1, t0, t1, wrapS, wrapT)) ++k;
+    return k;
 }

@@ -19,7 +19,9 @@ public:
     // Reads every level of `texture` (bound to unit 0's 2D target while it reads; the binding is
     // put back). False, and the mask rules nothing out, when the chain is not what a mipmapped
     // sampler can use as a whole. Texture() is `texture` either way.
-    bool Build(GLuint texture, EEmpty empty);
+    // Each level is mapped in cells of whole texels, at most nMaxCells a side: fine enough to
+    // find a ring's hollow by default; a picture of fine detail over small triangles takes more.
+    bool Build(GLuint texture, EEmpty empty, int nMaxCells = 128);
     void Reset() { m_vLevels.clear(); m_nTexture = 0; }
     bool Usable() const { return !m_vLevels.empty(); }
     GLuint Texture() const { return m_nTexture; }
@@ -30,6 +32,11 @@ public:
     // texture coordinates in [s0, s1] x [t0, t1] is empty. wrapS and wrapT are the texture's wrap
     // modes; a border (GL_CLAMP) must be the default transparent black.
     bool MaySample(double s0, double s1, double t0, double t1, double lod, GLint wrapS, GLint wrapT) const;
+    // How many levels from the base up hold nothing that filtering from those coordinates can
+    // reach: MaySample is false exactly for a lod with floor(lod) + 2 at most that (any lod when
+    // it is the whole chain). 0 for a mask that rules nothing out.
+    int EmptyLevels(double s0, double s1, double t0, double t1, GLint wrapS, GLint wrapT) const;
+    int Levels() const { return (int)m_vLevels.size(); }
 
 private:
     struct SLevel {

@@ -79,7 +79,11 @@ bool UserMapRead(const std::string& sPath, const char* szWhat, long long maxPixe
     SDecodedImage image;
     if (!JpegOrPng(bytes) || !ImageDecode(bytes.data(), (int)bytes.size(), &image, maxPixels) ||
         image.width < 1 || image.height < 1) {
-        SayOnce(sWho + " is not a JPEG or PNG picture this program can use: showing the world's own");
+        // A map larger than the driver takes says its sides and the limit, as a pack's picture does.
+        const std::string tooLarge =
+            JpegOrPng(bytes) ? ImageBudgetProblem(bytes.data(), (int)bytes.size(), maxPixels) : std::string();
+        SayOnce(sWho + (tooLarge.empty() ? " is not a JPEG or PNG picture this program can use" : " is " + tooLarge) +
+                ": showing the world's own");
         return false;
     }
     if (image.width < 2 || image.height < 2) {

@@ -13,6 +13,7 @@
 #include "resources/SharedPhotos.h"
 #include "resources/UserMaps.h"
 #include "scene/SmartMesh.h"
+#include "gl/SpriteOutline.h"
 #include "gl/TextureMask.h"
 #include "math/d3dx.h"
 
@@ -32,6 +33,8 @@ struct SLayerSphere : SLayerPlanet {
     float m_fMapV = 1.0f;
     float m_fSpinSpeed = 0.0f;
     CMeshI* m_pMesh = nullptr;  // borrowed: the planet's, owned by CDeviceObjects::m_vMeshes
+    CTextureMask m_Mask;  // where the shell's picture is transparent, read on its second frame
+    bool m_bDrawn = false;
     SLayerSphere() : SLayerPlanet(0) {}
 };
 
@@ -98,6 +101,9 @@ public:
     GLuint m_nStarsTexture;
     SUserMaps m_UserMaps;  // the user's own planet maps, textures of this display
     GLuint m_aFlareTextures[9];
+    // The part of the sun's and each flare's picture that can add light, read on their second frame.
+    CSpriteOutline m_aFlareOutlines[9];
+    int m_nFlareFrames = 0;
     float m_fFlareVisibility;
     D3DXVECTOR3 m_vSunPos;
     float m_fNoiseU, m_fNoiseV;
@@ -159,5 +165,9 @@ public:
                                 float s1, float t1, float s2, float t2, bool bAdditive);
     void FadeToBlack(float fAlpha, bool bWhite);
     void DrawQuad2D(float x1, float y1, float x2, float y2, float s1, float t1, float s2, float t2,
-                    unsigned int dwColor, float fAngle, float fStretch);
+                    unsigned int dwColor, float fAngle, float fStretch,
+                    const CSpriteOutline* pOutline = nullptr);
+    // Draws a quad (four vertices in strip order, unit 0's coordinates only) as the part of it
+    // the outline keeps.
+    void DrawOutlined(CVertexBatch* pBatch, const CSpriteOutline& outline);
 };

@@ -16,6 +16,8 @@ const D3DXVECTOR4 AMBIENT_CIRCLE(27.0f / 255.0f, 27.0f / 255.0f, 30.0f / 255.0f,
 namespace {
 
 constexpr int CIRCLE_STEPS = 100;
+// A shell's mask: cells of a few texels, about a mesh triangle's footprint split four ways.
+constexpr int SHELL_MASK_CELLS = 256;
 // Bands per wedge of an image layer's disc when its picture's empty parts are looked for.
 constexpr int DISC_BANDS = 24;
 constexpr float TWO_PI = 2.0f * MATH_PI_F;
@@ -111,7 +113,19 @@ int CDeviceObjects::RenderLayerSphere(float fTime, int i) {
     glEnable(GL_TEXTURE_2D);
     TextureBind(GL_TEXTURE_2D, pLayer->m_nTexture);
     GLColorARGB(pLayer->m_dwColor);
-    if (pLayer->m_pMesh) pLayer->m_pMesh->RenderShaded(fTime, 0.0, &matWorld, true);
+    // Where the shell's picture is transparent the blend keeps the planet: those triangles are
+    // left out. The picture is read back at its second frame, not in the start's first.
+    CTextureMask& mask = pLayer->m_Mask;
+    if (pLayer->m_nTexture && mask.Texture() != pLayer->m_nTexture) {
+        if (pLayer->m_bDrawn) mask.Build(pLayer->m_nTexture, CTextureMask::EMPTY_ALPHA, SHELL_MASK_CELLS);
+        pLayer->m_bDrawn = true;
+    }
+    if (pLayer->m_pMesh) {
+        if (mask.Texture() == pLayer->m_nTexture && mask.Usable())
+            pLayer->m_pMesh->RenderShadedCut(&matWorld, mask);
+        else
+            pLayer->m_pMesh->RenderShaded(fTime, 0.0, &matWorld, true);
+    }
 
     glPopAttrib();
     glMatrixMode(GL_TEXTURE);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/Assert.h"
+#include "gl/MaskedDraw.h"
 #include "resources/TextureBatch.h"
 #include "resources/Textures.h"
 #include "scene/Camera.h"
@@ -229,7 +230,7 @@ void CSmartMesh::FindShownTriangles() {
     }
 }
 
-// Draws the group's triangles that can show and that keep(a, b, c) wants from its shared
+// Draws the group's triangles that can show and that keep(a, b, c, triangle) wants from its shared
 // vertices, each vertex coloured by colour(normal, vertex), in draws of at most MAX_DRAW_INDICES
 // indices: the driver runs each such draw through its vertex stage at once, each vertex once.
 // The current attributes end as the group's last corner leaves them.
@@ -251,7 +252,9 @@ void CSmartMesh::DrawShown(int nGroup, unsigned attributes, Colour colour, Keep 
         nHigh = 0;
     };
     for (size_t i = 0; i < tris.size(); i++, pCorner += 3) {
-        if (!m_vShown[tris[i]] || !keep(pShared[pCorner[0]], pShared[pCorner[1]], pShared[pCorner[2]])) continue;
+        if (!m_vShown[tris[i]] ||
+            !keep(pShared[pCorner[0]], pShared[pCorner[1]], pShared[pCorner[2]], (m_vGroupStart[nGroup] / 3) + i))
+            continue;
         const uint32_t lo = std::min({pCorner[0], pCorner[1], pCorner[2]});
         const uint32_t hi = std::max({pCorner[0], pCorner[1], pCorner[2]});
         if (hi - lo > UINT16_MAX) {
@@ -276,7 +279,7 @@ void CSmartMesh::DrawShown(int nGroup, unsigned attributes, Colour colour, Keep 
 namespace {
 
 void NoColour(const float*, SVertex&) {}
-bool Every(const SVertex&, const SVertex&, const SVertex&) { return true; }
+bool Every(const SVertex&, const SVertex&, const SVertex&, size_t) { return true; }
 
 }  // namespace
 
@@ -317,6 +320,42 @@ int CSmartMesh::RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, 
     _RenderShaded(pWorld, !bUntextured);
     glPopMatrix();
     return 1;
+}
+
+int CSmartMesh::RenderShadedCut(D3DXMATRIX* pWorld, const CTextureMask& empty) {
+    PushWorld(pWorld);
+    _RenderShaded(pWorld, false, &empty);
+    glPopMatrix();
+    return 1;
+}
+
+void CSmartMesh::FindEmptyLevels(const CTextureMask& mask) {
+    GLfloat t[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, t);
+    GLint wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    if (m_nEmptyTexture == mask.Texture() && m_nEmptyWrapS == wrapS && m_nEmptyWrapT == wrapT &&
+        std::equal(t, t + 16, m_aEmptyMatrix) && m_vEmptyLevels.size() == m_vCornerShared.size() / 3)
+        return;
+    m_nEmptyTexture = mask.Texture();
+    m_nEmptyWrapS = wrapS;
+    m_nEmptyWrapT = wrapT;
+    std::copy(t, t + 16, m_aEmptyMatrix);
+    m_vEmptyLevels.assign(m_vCornerShared.size() / 3, 0);
+    const SVertex* pShared = m_Shared.Data();
+    for (size_t k = 0; k < m_vEmptyLevels.size(); k++) {
+        double s0 = 1e300, s1 = -1e300, t0 = 1e300, t1 = -1e300;
+        for (int j = 0; j < 3; j++) {
+            const SVertex& v = pShared[m_vCornerShared[3 * k + j]];
+            const double s = t[0] * v.s0 + t[4] * v.t0 + t[12], tt = t[1] * v.s0 + t[5] * v.t0 + t[13];
+            s0 = std::min(s0, s);
+            s1 = std::max(s1, s);
+            t0 = std::min(t0, tt);
+            t1 = std::max(t1, tt);
+        }
+        m_vEmptyLevels[k] = (uint8_t)std::min(mask.EmptyLevels(s0, s1, t0, t1, wrapS, wrapT), 255);
+    }
 }
 
 int CSmartMesh::RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) {
@@ -397,22 +436,40 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
                       v.b = 0.7f;
                       v.a = SpecularAlpha(Dot(n, H));
                   },
-                  [](const SVertex& a, const SVertex& b, const SVertex& c) {
+                  [](const SVertex& a, const SVertex& b, const SVertex& c, size_t) {
                       return a.a >= UNSEEN_ALPHA || b.a >= UNSEEN_ALPHA || c.a >= UNSEEN_ALPHA;
                   });
     }
     glPopAttrib();
 }
 
-void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured) {
+void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured, const CTextureMask* pEmpty) {
     HALCYRA_ASSERT(pWorldMatrix != __null);
     BeginPass();
     const SSunLight sun(pWorldMatrix);
 
+    const auto colour = [&](const float* n, SVertex& v) { sun.Colour(v, ShadedFactor(Dot(n, sun.L))); };
+    // A cloud shell's clear sky is most of it: its triangles leave the picture as it was. Which
+    // levels each triangle's texels are empty at depends only on the texture and its matrix; the
+    // level it samples, on the frame's view.
+    CMaskedDraw& cut = CMaskedDraw::Scratch();
+    if (pEmpty && cut.Begin(*pEmpty)) {
+        FindEmptyLevels(*pEmpty);
+        for (int g = 0; g < m_Model.GetNumGroups(); g++)
+            DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0, colour,
+                      [&](const SVertex& a, const SVertex& b, const SVertex& c, size_t nTriangle) {
+                          const int nLevels = m_vEmptyLevels[nTriangle];
+                          if (nLevels == 0) return true;
+                          const float xyz[3][3] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}};
+                          const float st[3][2] = {{a.s0, a.t0}, {b.s0, b.t0}, {c.s0, c.t0}};
+                          return cut.MayChange(xyz, st, 3, nLevels);
+                      });
+        glPopAttrib();
+        return;
+    }
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (bTextured) BindGroupTexture(GroupTexture(g));
-        DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0,
-                  [&](const float* n, SVertex& v) { sun.Colour(v, ShadedFactor(Dot(n, sun.L))); }, Every);
+        DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0, colour, Every);
     }
     glPopAttrib();
 }

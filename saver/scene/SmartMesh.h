@@ -12,6 +12,8 @@
 #include "math/d3dx.h"
 #include "resources/msModel.h"
 
+class CTextureMask;
+
 class CMeshI {
 public:
     virtual ~CMeshI() {}
@@ -19,6 +21,12 @@ public:
     virtual int Init(const char* szName) = 0;
     virtual int Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) = 0;
     virtual int RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) = 0;
+    // RenderShaded with the texture bound to unit 0 (not the mesh's own), leaving out the
+    // triangles that sample only texels `empty` calls empty, which the caller's blend keeps.
+    virtual int RenderShadedCut(D3DXMATRIX* pWorld, const CTextureMask& empty) {
+        (void)empty;
+        return RenderShaded(0.0, 0.0, pWorld, true);
+    }
     // The radius of a ball about the origin that the mesh's triangles enclose (from the nearest
     // triangle plane), and the farthest corner's distance; false when not known.
     virtual bool Radii(float* pInner, float* pOuter) {
@@ -43,6 +51,7 @@ public:
     int Init(const char* szName) override;
     int Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) override;
     int RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) override;
+    int RenderShadedCut(D3DXMATRIX* pWorld, const CTextureMask& empty) override;
     int RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) override;
     void Update(float) override {}
     int Release() override { return 1; }
@@ -64,7 +73,7 @@ private:
     unsigned int GroupTexture(int nGroup);
     void _RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
     void _RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2);
-    void _RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured);
+    void _RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured, const CTextureMask* pEmpty = nullptr);
 
     // Every group's triangle corners in drawing order with their positions and texture
     // coordinates (the same on both units), gathered into shared vertices; each pass writes its
@@ -86,6 +95,13 @@ private:
     std::vector<std::array<float, 3>> m_vSharedNormal;
     std::vector<uint32_t> m_vCornerShared;
     std::vector<size_t> m_vGroupShared;
+    // Per triangle, how many of the shell texture's first levels hold nothing it can sample,
+    // under the texture matrix and wrap modes they were found for.
+    void FindEmptyLevels(const CTextureMask& mask);
+    std::vector<uint8_t> m_vEmptyLevels;
+    unsigned int m_nEmptyTexture = 0;
+    int m_nEmptyWrapS = 0, m_nEmptyWrapT = 0;
+    float m_aEmptyMatrix[16] = {};
     std::vector<uint32_t> m_vChunk;
     std::vector<uint16_t> m_vIndices;
     std::vector<size_t> m_vGroupStart;  // group g's corners are [start[g], start[g + 1])

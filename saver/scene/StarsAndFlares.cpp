@@ -2,6 +2,7 @@
 // lens-flare chain that runs from the sun through the picture's centre while the sun is in view.
 // The planet hides the chain with a soft edge; near a screen edge the chain fades out. A spanning
 // picture's displays draw one chain, laid out over the whole picture.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -30,6 +31,10 @@ const SFlare FlareArray[14] = {
 };
 
 namespace {
+
+// The sun's colour (a byte of each channel), and the flares' tint at full visibility.
+constexpr unsigned char SUN_COLOR_BYTE = 175;
+constexpr float FLARE_BRIGHTEST = 0.8f;
 
 // The planet as the flares see it is a little larger than the layers' sphere.
 constexpr float FLARE_PLANET_RADIUS = 85.3f;
@@ -296,7 +301,7 @@ int CDeviceObjects::RenderSun(float, const D3DXVECTOR3& vPos) {
                                     {200.0f, 200.0f, 0.0f}};
     const float aS[4] = {0.001f, 0.001f, 0.999f, 0.999f}, aT[4] = {0.001f, 0.999f, 0.001f, 0.999f};
 
-    glColor4f(0.6862745f, 0.6862745f, 0.6862745f, 1.0f);
+    glColor4f(0.6862745f, 0.6862745f, 0.6862745f, 1.0f);  // SUN_COLOR_BYTE
     CVertexBatch& batch = CVertexBatch::Scratch();
     batch.Clear();
     for (int k = 0; k < 4; ++k) {
@@ -306,7 +311,10 @@ int CDeviceObjects::RenderSun(float, const D3DXVECTOR3& vPos) {
         batch.Add(p.x, p.y, p.z, aS[k], aT[k]);
     }
     const CMagnifyFilter filter(GL_TRIANGLE_STRIP, batch.Data(), batch.Size());
-    batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
+    if (filter.Changed() && m_aFlareOutlines[0].Texture() == m_aFlareTextures[0])
+        DrawOutlined(&batch, m_aFlareOutlines[0]);
+    else
+        batch.Draw(GL_TRIANGLE_STRIP, CVertexBatch::TEX0);
     glDepthMask(GL_TRUE);
     glPopAttrib();
     return 1;
@@ -316,6 +324,23 @@ int CDeviceObjects::PreRenderFlares(float) {
     if (!ShowSun()) return 1;
     const CCameraWrapper* pCamera = CCameraWrapper::Instance();
     m_fFlareVisibility = FlareVisibility(pCamera->m_vEye, pCamera->m_vLookAt, m_vSunPos);
+    // The outlines' read-backs stay out of the start's first frame.
+    if (m_nFlareFrames < 2 && ++m_nFlareFrames < 2) return 1;
+    for (int i = 0; i < 9; ++i) {
+        if (m_aFlareOutlines[i].Texture() == m_aFlareTextures[i]) continue;
+        // The brightest each picture is drawn with: the sun's own colour, a flare's tint at full
+        // visibility.
+        unsigned char aMax[3] = {0, 0, 0};
+        if (i == 0) aMax[0] = aMax[1] = aMax[2] = SUN_COLOR_BYTE;
+        for (const SFlare& flare : FlareArray) {
+            if (flare.nTexture != i) continue;
+            for (int k = 0; k < 3; ++k) {
+                const unsigned int c = (unsigned int)((float)((flare.dwColor >> (16 - 8 * k)) & 0xFF) * FLARE_BRIGHTEST);
+                aMax[k] = (unsigned char)std::max((unsigned int)aMax[k], c);
+            }
+        }
+        m_aFlareOutlines[i].Build(m_aFlareTextures[i], aMax);
+    }
     return 1;
 }
 
@@ -369,7 +394,7 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
     const float fSpin = (sx + sy) * FLARE_SPIN_PER_OFFSET;
     for (const SFlare& flare : FlareArray) {
         glBlendFunc(GL_ONE, GL_ONE);
-        const float f = 0.8f * m_fFlareVisibility;
+        const float f = FLARE_BRIGHTEST * m_fFlareVisibility;
         const float cx = sx + flare.fPos * dx;
         const float cy = sy + flare.fPos * dy;
         const float hw = flare.fHalfSize;
@@ -386,8 +411,10 @@ int CDeviceObjects::RenderFlares(float, const D3DXMATRIX* pProj) {
             glTexCoord2f(1.0f, 1.0f);
             continue;
         }
+        const CSpriteOutline& outline = m_aFlareOutlines[flare.nTexture];
         DrawQuad2D(cx - hw, cy - hh, cx + hw, cy + hh, 0.0f, 0.0f, 1.0f, 1.0f, dwColor,
-                   FlareAngle(flare, fSpin, dx, dy), fAspect);
+                   FlareAngle(flare, fSpin, dx, dy), fAspect,
+                   outline.Texture() == m_aFlareTextures[flare.nTexture] ? &outline : nullptr);
     }
     MiscRestore3D();
     glDepthMask(GL_TRUE);

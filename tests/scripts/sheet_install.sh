@@ -145,6 +145,13 @@ grep -q 'display' "$tmp/err" || fail "no display: '$(cat "$tmp/err")'"
 HALCYRA_SHEET_MODULE=$tmp/none.so "$halcyra" --configure 2>"$tmp/err" && fail "--configure without its module succeeded"
 grep -q 'not installed' "$tmp/err" || fail "no module: '$(cat "$tmp/err")'"
 
+# Each of the sheet's access keys (the letter after _) belongs to one control: a shared one only
+# moves the focus between them.
+keys=$(perl -0ne 'while (/<property name="label">[^<]*?_(\w)/g) { print lc($1), "\n" }' \
+  "$usr/share/halcyra/ConfigureSheet.ui" | sort)
+[ "$(wc -l <<<"$keys")" -ge 15 ] || fail "the sheet's access keys: $(echo $keys)"
+[ -z "$(uniq -d <<<"$keys")" ] || fail "access keys shared by two controls: $(uniq -d <<<"$keys" | tr '\n' ' ')"
+
 "$halcyra" --configure 2>"$tmp/sheet.err" &
 sheet=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halcyra Settings$' | head -n 1) ||
