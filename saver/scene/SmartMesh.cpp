@@ -41,6 +41,30 @@ D3DXMATRIX InverseOf(const D3DXMATRIX* pWorld) {
 
 const D3DXVECTOR3 SUN_DIRECTION(-700.0f, 200.0f, 0.0f);
 
+// What the lit passes colour their corners by: the current colour, and the sun's direction in the
+// object space of pWorld.
+struct SSunLight {
+    float K[4];
+    D3DXVECTOR3 L;
+    explicit SSunLight(const D3DXMATRIX* pWorld) : L(ObjectDirection(InverseOf(pWorld), SUN_DIRECTION)) {
+        glGetFloatv(GL_CURRENT_COLOR, K);
+    }
+    // The current colour scaled by the lighting factor c, its alpha as it is.
+    void Colour(SVertex& v, float c) const {
+        v.r = c * K[0];
+        v.g = c * K[1];
+        v.b = c * K[2];
+        v.a = K[3];
+    }
+};
+
+// The object's world matrix on top of the model-view stack; the caller pops it.
+void PushWorld(D3DXMATRIX* pWorld) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (pWorld) glMultMatrixf(*pWorld);
+}
+
 // The lit passes spell their null test with __null (what NULL expands to under GCC and Clang),
 // because the assertion message quotes the condition as written.
 
@@ -179,6 +203,13 @@ void CSmartMesh::BuildSharedCorners(const CVertexBatch& corners) {
     m_vIndices.reserve(MAX_DRAW_INDICES);
 }
 
+void CSmartMesh::BeginPass() {
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    FindShownTriangles();
+}
+
 void CSmartMesh::FindShownTriangles() {
     CViewVolume view;
     view.Capture();
@@ -271,13 +302,8 @@ static void BindGroupTexture(unsigned int nTexture) {
 int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) {
     (void)fTime;
     (void)fElapsed;
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    if (pWorld) glMultMatrixf(*pWorld);
-    glPushAttrib(GL_ENABLE_BIT);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    FindShownTriangles();
+    PushWorld(pWorld);
+    BeginPass();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         if (!bUntextured) BindGroupTexture(GroupTexture(g));
         DrawShown(g, CVertexBatch::TEX0, NoColour, Every);
@@ -290,18 +316,14 @@ int CSmartMesh::Render(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool b
 int CSmartMesh::RenderShaded(double fTime, double fElapsed, D3DXMATRIX* pWorld, bool bUntextured) {
     (void)fTime;
     (void)fElapsed;
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    if (pWorld) glMultMatrixf(*pWorld);
+    PushWorld(pWorld);
     _RenderShaded(pWorld, !bUntextured);
     glPopMatrix();
     return 1;
 }
 
 int CSmartMesh::RenderShadedCut(D3DXMATRIX* pWorld, const CTextureMask& empty) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    if (pWorld) glMultMatrixf(*pWorld);
+    PushWorld(pWorld);
     _RenderShaded(pWorld, false, &empty);
     glPopMatrix();
     return 1;
@@ -337,9 +359,7 @@ void CSmartMesh::FindEmptyLevels(const CTextureMask& mask) {
 }
 
 int CSmartMesh::RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned int nTexture2) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    if (pWorld) glMultMatrixf(*pWorld);
+    PushWorld(pWorld);
     _RenderEarth(pWorld, nTexture1, nTexture2);
     _RenderEarthSpec(pWorld, nTexture1, nTexture2);
     glPopMatrix();
@@ -349,16 +369,10 @@ int CSmartMesh::RenderEarth(D3DXMATRIX* pWorld, unsigned int nTexture1, unsigned
 void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2) {
     HALCYRA_ASSERT(pWorldMatrix != __null);
     (void)nTexture2;
-    glPushAttrib(GL_ENABLE_BIT);
+    BeginPass();
     glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
+    const SSunLight sun(pWorldMatrix);
 
-    float K[4];
-    glGetFloatv(GL_CURRENT_COLOR, K);
-    const D3DXVECTOR3 L = ObjectDirection(InverseOf(pWorldMatrix), SUN_DIRECTION);
-
-    FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glActiveTexture(GL_TEXTURE0);
         BindGroupTexture(GroupTexture(g));
@@ -382,14 +396,7 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
         TextureBind(GL_TEXTURE_2D, nTexture1);
 
         DrawShown(g, CVertexBatch::COLOR | CVertexBatch::TEX0 | CVertexBatch::TEX1,
-                  [&](const float* n, SVertex& v) {
-                      const float c = PlanetFactor(Dot(n, L));
-                      v.r = c * K[0];
-                      v.g = c * K[1];
-                      v.b = c * K[2];
-                      v.a = K[3];
-                  },
-                  Every);
+                  [&](const float* n, SVertex& v) { sun.Colour(v, PlanetFactor(Dot(n, sun.L))); }, Every);
     }
 
     glActiveTexture(GL_TEXTURE1);
@@ -402,9 +409,7 @@ void CSmartMesh::_RenderEarth(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, 
 void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTexture1, unsigned int nTexture2) {
     HALCYRA_ASSERT(pWorldMatrix != __null);
     (void)nTexture1;
-    glPushAttrib(GL_ENABLE_BIT);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
+    BeginPass();
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -421,7 +426,6 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
     // 8 bits first or the sum. So a triangle whose corners are all below a quarter step adds
     // nothing, and away from the highlight that is most of them.
     constexpr float UNSEEN_ALPHA = 0.25f / 255.0f;
-    FindShownTriangles();
     for (int g = 0; g < m_Model.GetNumGroups(); g++) {
         glEnable(GL_TEXTURE_2D);
         TextureBind(GL_TEXTURE_2D, nTexture2);
@@ -441,22 +445,10 @@ void CSmartMesh::_RenderEarthSpec(D3DXMATRIX* pWorldMatrix, unsigned int nTextur
 
 void CSmartMesh::_RenderShaded(D3DXMATRIX* pWorldMatrix, bool bTextured, const CTextureMask* pEmpty) {
     HALCYRA_ASSERT(pWorldMatrix != __null);
-    glPushAttrib(GL_ENABLE_BIT);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
+    BeginPass();
+    const SSunLight sun(pWorldMatrix);
 
-    float K[4];
-    glGetFloatv(GL_CURRENT_COLOR, K);
-    const D3DXVECTOR3 L = ObjectDirection(InverseOf(pWorldMatrix), SUN_DIRECTION);
-
-    FindShownTriangles();
-    const auto colour = [&](const float* n, SVertex& v) {
-        const float c = ShadedFactor(Dot(n, L));
-        v.r = c * K[0];
-        v.g = c * K[1];
-        v.b = c * K[2];
-        v.a = K[3];
-    };
+    const auto colour = [&](const float* n, SVertex& v) { sun.Colour(v, ShadedFactor(Dot(n, sun.L))); };
     // A cloud shell's clear sky is most of it: its triangles leave the picture as it was. Which
     // levels each triangle's texels are empty at depends only on the texture and its matrix; the
     // level it samples, on the frame's view.

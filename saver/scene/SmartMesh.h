@@ -79,6 +79,9 @@ private:
     // coordinates (the same on both units), gathered into shared vertices; each pass writes its
     // colours into those.
     void BuildCorners();
+    // Every pass starts so: its enable bits saved (its end pops them), the model's back faces
+    // culled, and the triangles that can show under that found.
+    void BeginPass();
     // Marks the triangles that can show under the current matrices and face culling.
     void FindShownTriangles();
     template <typename Colour, typename Keep>
