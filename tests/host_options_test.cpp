@@ -225,8 +225,11 @@ TEST(HostOptions, ParsingCases) {
         {{"--window", "800x600"}, nullptr},
         {{"-window"}, nullptr},
         {{"--window", "800"}, "bad size '800' for --window, expected WxH"},
-        {{"--window", "--preview"}, "--preview cannot be combined with another mode"},
-        {{"--frames", "3", "--window"}, "--window cannot be combined with another mode"},
+        {{"--window", "--preview"}, "--preview cannot be combined with --window"},
+        {{"--frames", "3", "--window"}, "--window cannot be combined with --frames, which implies --offscreen"},
+        {{"--date", "2027-06-21T06:00:00Z", "--print-settings"},
+         "--print-settings cannot be combined with --date, which implies --offscreen"},
+        {{"-root", "--offscreen"}, "--offscreen cannot be combined with -root"},
         {{"-size", "64x36", "-frames", "2"}, nullptr},
         {{"--size", "0x36"}, "bad --size '0x36', expected WxH from 1x1 to 16384x16384"},
         {{"--time", "-1"}, "bad --time '-1', expected seconds from 0 to 86400 (a day: the scene runs frame by frame to its pictures)"},
@@ -262,7 +265,7 @@ TEST(HostOptions, ParsingCases) {
         {{"--idle-watch", "--idle", "3"}, nullptr},
         {{"--idle-watch", "--idle", "0"}, "bad --idle '0', expected 1 to 86400 seconds"},
         {{"--idle", "3"}, "--idle goes with --idle-watch"},
-        {{"--idle-watch", "--window"}, "--window cannot be combined with another mode"},
+        {{"--idle-watch", "--window"}, "--window cannot be combined with --idle-watch"},
     };
     for (const SCase& c : cases) {
         std::string joined;

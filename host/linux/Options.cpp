@@ -36,14 +36,21 @@ struct SParse {
     bool Bad(const char* value, const char* expected) {
         return Fail("bad " + sSpelled + " '" + value + "', expected " + expected);
     }
-    bool Mode(SHostCommandLine::EMode mode) {
+    std::string sModeBy;  // the option that chose the mode, as given, and whether it implied it
+    bool bModeImplied = false;
+    bool Mode(SHostCommandLine::EMode mode, bool bImplied = false) {
         if (pLine->eMode != SHostCommandLine::AUTO && pLine->eMode != mode)
-            return Fail("--" + sName + " cannot be combined with another mode");
+            return Fail("--" + sName + " cannot be combined with " + sModeBy +
+                        (bModeImplied ? ", which implies --offscreen" : ""));
+        if (pLine->eMode == SHostCommandLine::AUTO) {
+            sModeBy = sSpelled;
+            bModeImplied = bImplied;
+        }
         pLine->eMode = mode;
         return true;
     }
     // An offscreen capture option: it implies --offscreen.
-    bool Capture() { return Mode(SHostCommandLine::OFFSCREEN); }
+    bool Capture() { return Mode(SHostCommandLine::OFFSCREEN, true); }
 };
 
 // The scene is run frame by frame up to its pictures (its camera, satellites and photos keep
