@@ -330,16 +330,7 @@ void DrawTimedPasses(HalcyraScreenSaverView* pView, SFamilyTimes* pTimes) {
         w0 = w;
     };
 
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glCullFace(GL_BACK);
-    glEnable(GL_DITHER);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(CCameraWrapper::Instance()->m_matView);
-    s->m_matProjection = s->SetProjectionMatrix(10.0f, 10000.0f);
+    s->BeginFrame();
     d->UpdateNoise(fTime);
     const D3DXMATRIX& cam = s->m_matCamTranslation;
     d->m_vSunPos = D3DXVECTOR3(cam.m[3][0] - 700.0f, cam.m[3][1] + 200.0f, cam.m[3][2]);

@@ -113,8 +113,7 @@ void CScreensaver::AdvanceRender(const SRenderInfo* pRenderInfo) {
     m_pDevice->AdvanceWithoutDrawing(m_fTime);
 }
 
-int CScreensaver::Render() {
-    HALCYRA_ASSERT(m_pDevice != nullptr);
+void CScreensaver::BeginFrame() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -126,7 +125,11 @@ int CScreensaver::Render() {
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(CCameraWrapper::Instance()->m_matView);
     m_matProjection = SetProjectionMatrix(10.0f, 10000.0f);
+}
 
+int CScreensaver::Render() {
+    HALCYRA_ASSERT(m_pDevice != nullptr);
+    BeginFrame();
     return m_pDevice->Render(m_fTime, m_fElapsedTime, m_matCamTranslation, &m_matProjection, RENDER_FULL);
 }
 

@@ -42,6 +42,9 @@ public:
     int RestoreDeviceObjects() override;
     int FrameMove() override;
     int Render() override;
+    // A frame's fixed state, the camera's view and the projection: what Render sets before the
+    // scene draws (the frame bench times the passes after it).
+    void BeginFrame();
     int DeleteDeviceObjects() override;
     int PreInit() override;
     int FinalCleanup() override;
