@@ -190,7 +190,7 @@ const SOption PROGRAM_OPTIONS[] = {
          return p.Capture();
      }},
     {"--date", nullptr, VALUE, "YYYY-MM-DDTHH:MM:SSZ", OPTIONS_CAPTURE,
-     "the true sky's clock at the first picture (UTC; default: now)",
+     "the true sky's clock at the first picture (UTC, years 1000 to 9999; default: now)",
      [](SParse& p, const char* v) {
          if (!AlmanacParseUtc(v, &p.pLine->dDate)) return p.Bad(v, "YYYY-MM-DDTHH:MM:SSZ (UTC, a day that exists, years 1000 to 9999)");
          p.pLine->bDateGiven = true;
