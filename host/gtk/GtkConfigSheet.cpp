@@ -45,6 +45,24 @@ const char* const BUTTONS[] = {"CloseButton", "ResetButton", "MoreSaversButton",
                                "MapsDefaultButton"};
 static_assert(sizeof(BUTTONS) / sizeof(BUTTONS[0]) == SheetButtonCount, "one entry per button");
 
+// A chooser shows its file's name in full, widening the sheet with it (a window that cannot be
+// resized takes its natural width): a long name would push Close off the screen. Its name, in
+// a label or a combo box's cell, is cut short at the end instead.
+void LimitNameWidth(GtkWidget* widget, gpointer) {
+    const int MAX_NAME_CHARS = 16;
+    if (GTK_IS_LABEL(widget)) {
+        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(widget), MAX_NAME_CHARS);
+    } else if (GTK_IS_CELL_LAYOUT(widget)) {
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+        for (GList* c = cells; c; c = c->next)
+            if (GTK_IS_CELL_RENDERER_TEXT(c->data))
+                g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, "max-width-chars", MAX_NAME_CHARS, nullptr);
+        g_list_free(cells);
+    }
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), LimitNameWidth, nullptr);
+}
+
 }  // namespace
 
 CGtkConfigSheet* CGtkConfigSheet::Load(const char* builderFile, ISheetActions* actions,
@@ -103,8 +121,10 @@ CGtkConfigSheet::CGtkConfigSheet(GtkBuilder* builder, ISheetActions* actions)
     g_signal_connect(m_Buttons[SheetPhotoFolderDefaultButton], "clicked", G_CALLBACK(OnPhotoFolderDefault), this);
     g_signal_connect(m_Buttons[SheetMapsDefaultButton], "clicked", G_CALLBACK(OnMapsDefault), this);
     for (int i = 0; i < IBOutletCount; ++i)
-        if (GTK_IS_FILE_CHOOSER_BUTTON(m_Outlets[i]))
+        if (GTK_IS_FILE_CHOOSER_BUTTON(m_Outlets[i])) {
             g_signal_connect(m_Outlets[i], "file-set", G_CALLBACK(OnFileSet), this);
+            LimitNameWidth(m_Outlets[i], nullptr);
+        }
     // Enter on a control that has no use for it (a slider) closes, as Close does.
     gtk_widget_set_can_default(m_Buttons[SheetCloseButton], TRUE);
     gtk_window_set_default(GTK_WINDOW(m_pWindow), m_Buttons[SheetCloseButton]);

@@ -170,4 +170,16 @@ for kv in SoundVolume=50 EnableSounds=0 ShowTexts=1 ShowPhotos=1 ObserveSatellit
           AllScreensSame=0 CameraSpeed=50; do
   grep -qx "$kv" "$store" || fail "the store lacks $kv: $(cat "$store")"
 done
+# Long names of the user's own maps and photo folder are cut short, not let widen the sheet.
+long=$tmp/$(printf 'a%.0s' $(seq 120))
+mkdir -p "$long" && touch "$long/$(basename "$long").png"
+printf '[Settings]\nPhotoFolder=%s\nDayMap=%s\nNightMap=%s\n' "$long" "$long/$(basename "$long").png" \
+  "$long/$(basename "$long").png" >"$store"
+"$halcyra" --configure 2>"$tmp/sheet.err" &
+sheet=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halcyra Settings$' | head -n 1) ||
+  fail "the sheet did not appear with long names: $(cat "$tmp/sheet.err")"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+kill "$sheet"; wait "$sheet" 2>/dev/null || true
+[ "$WIDTH" -le 1000 ] && [ "$HEIGHT" -le 680 ] || fail "with long names the sheet is ${WIDTH}x${HEIGHT}, more than 1000x680"
 echo "installed tree, XML, desktop entry, man page and sheet: ok"
