@@ -103,10 +103,8 @@ TEST(QualityFaults, DamagedPackThroughTheSaver) {
     const std::string password = CPackReader::GetPassword();
     for (const SFaultCase& c : CASES) {
         SCOPED_TRACE(c.name);
-        std::vector<SPackEntry> entries = intact;
-        if (c.damage) c.damage(&entries);
         const std::string path = FixturePath("damaged.dat");
-        ASSERT_TRUE(WritePack(path, entries, password.c_str()));
+        ASSERT_TRUE(WriteDamagedPack(path, intact, c.damage, password.c_str()));
         if (c.damageFile) c.damageFile(path);
         if (c.password) CPackReader::SetPassword(c.password);
         HalcyraScreenSaverView::SetMediaPackPath(path);

@@ -72,6 +72,13 @@ inline bool WritePack(const std::string& path, const std::vector<SPackEntry>& en
     return zip_close(za) == 0;
 }
 
+// The pack of the entries as damage leaves them (no damage: as they are), written to path.
+inline bool WriteDamagedPack(const std::string& path, std::vector<SPackEntry> entries,
+                             void (*damage)(std::vector<SPackEntry>*), const char* password) {
+    if (damage) damage(&entries);
+    return WritePack(path, entries, password);
+}
+
 inline std::string ReadFile(const std::string& path) {
     std::string out;
     if (FILE* f = fopen(path.c_str(), "rb")) {

@@ -76,10 +76,8 @@ TEST(PackCheck, RequiredEntriesAndHowTheirFailureIsNamed) {
     const std::string password = CPackReader::GetPassword();
     for (const SCheckCase& c : CASES) {
         SCOPED_TRACE(c.name);
-        std::vector<SPackEntry> entries = intact;
-        if (c.damage) c.damage(&entries);
         const std::string path = FixturePath("check.dat");
-        ASSERT_TRUE(WritePack(path, entries, password.c_str()));
+        ASSERT_TRUE(WriteDamagedPack(path, intact, c.damage, password.c_str()));
         if (c.password) CPackReader::SetPassword(c.password);
         ASSERT_TRUE(CPackReader::Init(path.c_str()));
         SPackProblem problem;
