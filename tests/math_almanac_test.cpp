@@ -68,6 +68,31 @@ TEST(MathAlmanac, SunAndMoonMatchTheReferenceTable) {
            aWorst[1], aWorst[2], aWorst[3]);
 }
 
+// Far from 2000 the series drift, within what the manual page states from 1000 to 3000: the sun
+// within a tenth of a degree, the Moon within one. (References as above, the moments given to
+// PyEphem as Julian days, since it counts dates before 1582 in the Julian calendar.)
+TEST(MathAlmanac, FarYearsKeepTheStatedAccuracy) {
+    const SReference FAR[] = {
+        {"1000-06-21T06:00:00Z", 23.566, 89.807, 131.343, 131.322},
+        {"1600-06-21T06:00:00Z", 23.492, 90.202, 119.706, 119.578},
+        {"1800-03-01T00:00:00Z", -7.745, -176.808, 60.227, 60.239},
+        {"1900-01-01T00:00:00Z", -23.063, -179.142, 352.257, 7.816},
+        {"2200-09-10T15:00:00Z", 4.800, -45.707, 12.433, 12.584},
+        {"2500-06-21T06:00:00Z", 23.371, 90.734, 284.955, 75.054},
+        {"3000-06-21T06:00:00Z", 23.306, 91.021, 318.284, 41.721},
+    };
+    for (const SReference& r : FAR) {
+        SCOPED_TRACE(r.szUtc);
+        double t = 0.0;
+        ASSERT_TRUE(AlmanacParseUtc(r.szUtc, &t));
+        const SAlmanac a = AlmanacAt(t);
+        EXPECT_LT(std::fabs(a.dSubsolarLatitude - r.dLat), 0.1);
+        EXPECT_LT(AngleError(a.dSubsolarLongitude, r.dLon), 0.1);
+        EXPECT_LT(AngleError(a.dMoonElongation, r.dElongation), 1.0);
+        EXPECT_LT(std::fabs(a.dMoonSeparation - r.dSeparation), 1.0);
+    }
+}
+
 TEST(MathAlmanac, ReadsOnlyWellFormedUtcDates) {
     struct {
         const char* szText;
@@ -78,6 +103,9 @@ TEST(MathAlmanac, ReadsOnlyWellFormedUtcDates) {
         {"2000-03-01T00:00:00Z", true, 951868800.0},  // the day after a leap day of a century year
         {"2028-02-29T23:59:59Z", true, 1835481599.0},
         {"2100-02-29T00:00:00Z", false, 0},  // 2100 is not a leap year
+        {"1000-01-01T00:00:00Z", true, -30610224000.0},  // the years taken: 1000 to 9999
+        {"9999-12-31T23:59:59Z", true, 253402300799.0},
+        {"0999-12-31T23:59:59Z", false, 0},
         {"2027-02-29T00:00:00Z", false, 0},
         {"2027-13-01T00:00:00Z", false, 0},
         {"2027-04-31T00:00:00Z", false, 0},
