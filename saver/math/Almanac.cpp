@@ -1,7 +1,8 @@
 // Almanac.cpp - the sun's and the Moon's places from a moment of UTC. Low-precision series: within
 // 0.01 degree for the sun from 1800 to 2200, and 0.07 (sun) and 0.6 (Moon) from 1000 to 3000; they
-// drift beyond (by 9999 the sun is 4.6 degrees off). UTC stands in for both Universal and Terrestrial Time (they
-// differ by about a minute, which moves the sun by 0.001 degree and the Moon by 0.01).
+// drift beyond (by 9999 the sun is 4.6 degrees off). UTC stands in for both Universal and
+// Terrestrial Time (they differ by about a minute, which moves the sun by 0.001 degree and the Moon
+// by 0.01).
 #include "math/Almanac.h"
 #include "math/Pi.h"
 
