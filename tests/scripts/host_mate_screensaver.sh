@@ -29,10 +29,16 @@ stop_user() { local p; for p in $(user_pids $user "$home"); do kill "$p" 2>/dev/
 trap 'stop_user; cleanup' EXIT
 savers() { for p in $(user_pids $user "$home"); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = halcyra ] && echo "$p"; done; return 0; }
 
-# One session bus for the locker and its commands; the settings that pick Halcyra alone.
-cat >"$tmp/session.sh" <<'EOF'
-gsettings set org.mate.screensaver mode single
-gsettings set org.mate.screensaver themes "['screensavers-halcyra']"
+# One session bus for the locker and its commands; the README's settings that pick Halcyra alone
+# (and no lock, which would ask this user for a password).
+choose=(
+  'gsettings set org.mate.screensaver mode single'
+  "gsettings set org.mate.screensaver themes \"['screensavers-halcyra']\""
+)
+for line in "${choose[@]}"; do
+  grep -qxF "$line" "$src/README.md" || fail "README.md does not show: $line"
+done
+{ printf '%s\n' "${choose[@]}"; cat; } >"$tmp/session.sh" <<'EOF'
 gsettings set org.mate.screensaver lock-enabled false
 mate-screensaver --no-daemon >"$LOG" 2>&1 &
 for i in $(seq 100); do mate-screensaver-command --query >/dev/null 2>&1 && break; sleep 0.1; done
