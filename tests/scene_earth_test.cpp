@@ -81,10 +81,10 @@ TEST(EarthWorld, ThePlanetShowsTheRealContinentsWhereTheRotationPutsThem) {
     COffscreenContext context;
     ASSERT_TRUE(context.Create(SIZE, SIZE)) << context.Error();
     CFakeSys sys;
-    unsigned int day = 0, night = 0, spec = 0;
+    unsigned int day = 0, night = 0, glint = 0;
     ASSERT_TRUE(BindImage("Halcyra.jpg", &day, true, GL_REPEAT));
     ASSERT_TRUE(BindImage("Venus2n.jpg", &night, true, GL_REPEAT));
-    ASSERT_TRUE(BindImage("VenusSpec.jpg", &spec, true, GL_REPEAT));
+    ASSERT_TRUE(BindImage("VenusSpec.jpg", &glint, true, GL_REPEAT));
     ASSERT_NE(day, 0u);
     sys.m_Textures["Halcyra.jpg"] = day;
     CSmartMesh mesh;
@@ -129,7 +129,7 @@ TEST(EarthWorld, ThePlanetShowsTheRealContinentsWhereTheRotationPutsThem) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glColor4f(1, 1, 1, 1);
-    mesh.RenderEarth(&world, night, spec);
+    mesh.RenderEarth(&world, night, glint);
     std::vector<unsigned char> pixels;
     ASSERT_TRUE(context.ReadPixels(&pixels));
 
