@@ -137,11 +137,6 @@ const SSettingRow* SettingRow(std::string SAppConfig::*member) {
         if (r.pString && r.pString == member) return &r;
     return nullptr;
 }
-const SSettingRow* SettingRowForKey(const std::string& key) {
-    for (const SSettingRow& r : SETTINGS)
-        if (key == r.sKey) return &r;
-    return nullptr;
-}
 
 bool SettingIsText(const SSettingRow& row) { return row.pString != nullptr; }
 

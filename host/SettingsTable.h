@@ -58,8 +58,6 @@ const std::vector<SSettingRow>& SettingsTable();
 const SSettingRow* SettingRow(int SAppConfig::*member);
 const SSettingRow* SettingRow(bool SAppConfig::*member);
 const SSettingRow* SettingRow(std::string SAppConfig::*member);
-// The row with this store key; null when none.
-const SSettingRow* SettingRowForKey(const std::string& key);
 
 // The member's value as an integer (BOOL, PERCENT, INT_RANGE) or as text (the other kinds).
 bool SettingIsText(const SSettingRow& row);
@@ -104,6 +102,5 @@ struct SRunOverrides {
     template <class T> bool Has(T SAppConfig::*member) const { return Has(*SettingRow(member)); }
     bool Has(const SSettingRow& row) const;
     void Give(const SSettingRow& row);
-    bool Any() const { return given != 0; }
     void ApplyTo(SAppConfig* cfg) const;
 };

@@ -24,9 +24,6 @@ public:
     // The watcher is ending: stops a running saver. True while one still has to end.
     bool Terminate();
 
-    bool SaverRunning() const { return m_bRunning; }
-    bool Idle() const { return m_bIdle; }
-    bool Inhibited() const { return m_bInhibited; }
     int Starts() const { return m_nStarts; }
 
 private:
